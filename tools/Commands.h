@@ -1,0 +1,9 @@
+#pragma once
+
+// Each subcommand of the greel tool reads its own options from argv[2] onwards.
+namespace greel::cli
+{
+int paramsCommand (int argc, char** argv);
+int growCommand (int argc, char** argv);
+int hitsCommand (int argc, char** argv);
+} // namespace greel::cli

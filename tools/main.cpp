@@ -1,0 +1,41 @@
+#include "tools/Commands.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstring>
+#include <iostream>
+
+namespace
+{
+struct Command
+{
+    const char* name;
+    int (*run) (int, char**);
+    const char* help;
+};
+
+const Command commands[] = {
+    { "params", greel::cli::paramsCommand, "params [--json]                     the 73 parameters in host order" },
+    { "grow", greel::cli::growCommand, "grow --track T --bar B --length L --greels G --cells v0,...,v15" },
+    { "hits", greel::cli::hitsCommand, "hits --length L --greels G --steps N [--pattern HEX256]" },
+};
+
+int usage()
+{
+    std::cerr << "usage: greel <command> [options]\n";
+    for (const auto& c : commands)
+        std::cerr << "  greel " << c.help << "\n";
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (const auto& c : commands)
+        if (std::strcmp (argv[1], c.name) == 0)
+            return c.run (argc, argv);
+    return usage();
+}

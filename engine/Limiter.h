@@ -15,5 +15,12 @@ struct Limiter
     float release = 0.001f;
     std::vector<float> delayLeft, delayRight;
     std::vector<float> peaks;
+
+    // Sizes the buffers for a 1.5 ms look-ahead (at least 8 samples); allocates, so never on the audio thread.
+    void prepare (double newSampleRate);
+    // Until prepared the ring is empty and the caller skips limiting.
+    bool isPrepared() const noexcept { return ! peaks.empty(); }
+    // Limits to 0.92 with a hard clip at full scale, in place.
+    void process (float* left, float* right, int count) noexcept;
 };
 } // namespace greel

@@ -105,6 +105,7 @@ public:
     double lastPpq = -1.0;
     int64_t stepCounter = 0;
     bool wasRunning = false;
+    bool wasFollowing = false; // the previous block followed the host's transport
 
     std::shared_ptr<const greel::Kit> trackKits[8];
     std::atomic<const greel::Kit*> trackKitPtrs[8];
@@ -136,6 +137,46 @@ public:
     std::atomic<int> hitLogCount { 0 };
 
 private:
+    // A hit due inside the current block.
+    struct Event
+    {
+        int offset;
+        int track;
+        float velocity;
+        bool grown;
+        float tuneOffset;
+        float decayScale;
+    };
+
+    // What the host's transport and the parameters say about this block's clock.
+    struct Transport
+    {
+        bool syncOn = true;
+        bool hostPlaying = false;
+        bool following = false;
+        bool running = false;
+        double ppq = 0.0;
+        double bpm = 100.0;
+        double samplesPerBeat = 26460.0;
+        double stepBeats = 0.25;
+        double swingBeats = 0.0;
+        int length = 16;
+    };
+
+    void copyTrackSettings (const greel::Kit* legacy) noexcept;
+    Transport readTransport() noexcept;
+    double stepTime (int64_t step, const Transport& transport) const noexcept;
+    void relocate (double ppq, const Transport& transport) noexcept;
+    void scheduleSteps (Transport transport, int numSamples, bool soloActive) noexcept;
+    void queueStep (int track, int64_t step, int stepInBar, int bar, double stepOffset, const Transport& transport,
+                    float greels) noexcept;
+    void stopClock() noexcept;
+    bool trackSilenced (int track, bool soloActive) const noexcept;
+    int collectEvents (Event* events, int numSamples, const juce::MidiBuffer& midi, bool soloActive) noexcept;
+    void startEvent (const Event& event) noexcept;
+    void startPreviewIfRequested() noexcept;
+    void renderPreview (float* left, float* right, int numSamples) noexcept;
+
     void restoreLegacySound (const juce::String& sound, const juce::String& soundRight,
                              const juce::String& soundName, double soundRate);
 

@@ -21,30 +21,31 @@ Row describe (juce::AudioProcessorParameter& p)
     row.id = ranged != nullptr ? ranged->getParameterID() : juce::String();
     row.name = p.getName (64);
     row.label = p.getLabel();
+    const float defaultValue = p.getDefaultValue(); // normalised
     if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (&p))
     {
         row.type = "float";
         row.range = juce::String (f->range.start) + " to " + juce::String (f->range.end) + ", step "
                     + juce::String (f->range.interval);
-        row.def = juce::String (f->convertFrom0to1 (f->getDefaultValue()));
+        row.def = juce::String (f->convertFrom0to1 (defaultValue));
     }
     else if (auto* b = dynamic_cast<juce::AudioParameterBool*> (&p))
     {
         row.type = "bool";
         row.range = "false/true";
-        row.def = b->getDefaultValue() > 0.5f ? "true" : "false";
+        row.def = defaultValue > 0.5f ? "true" : "false";
     }
     else if (auto* i = dynamic_cast<juce::AudioParameterInt*> (&p))
     {
         row.type = "int";
         row.range = juce::String (i->getRange().getStart()) + " to " + juce::String (i->getRange().getEnd()) + ", step 1";
-        row.def = juce::String (juce::roundToInt (i->convertFrom0to1 (i->getDefaultValue())));
+        row.def = juce::String (juce::roundToInt (i->convertFrom0to1 (defaultValue)));
     }
     else if (auto* c = dynamic_cast<juce::AudioParameterChoice*> (&p))
     {
         row.type = "choice";
         row.range = c->choices.joinIntoString ("|");
-        auto index = juce::roundToInt (c->convertFrom0to1 (c->getDefaultValue()));
+        auto index = juce::roundToInt (c->convertFrom0to1 (defaultValue));
         row.def = juce::String (index) + " (" + c->choices[index] + ")";
     }
     return row;

@@ -18,6 +18,11 @@ const Command commands[] = {
     { "params", greel::cli::paramsCommand, "params [--json]                     the 73 parameters in host order" },
     { "grow", greel::cli::growCommand, "grow --track T --bar B --length L --greels G --cells v0,...,v15" },
     { "hits", greel::cli::hitsCommand, "hits --length L --greels G --steps N [--pattern HEX256]" },
+    { "render", greel::cli::renderCommand, "render [machine options] [--bars N | --seconds S] [--rate 44100] [--block 512] --out FILE.wav" },
+    { "midi", greel::cli::midiCommand, "midi [machine options] [--bars 4] --out FILE.mid" },
+    { "analyse", greel::cli::analyseCommand, "analyse FILE [--json]               slices and track assignment of a recording" },
+    { "state", greel::cli::stateCommand, "state --out FILE [--state F --set id=v --pattern H --effects H --sample T=F] | --in FILE --dump" },
+    { "hit", greel::cli::hitCommand, "hit --track T --voice V [--velocity --tune --decay --tone --level --pan --seed --rate --seconds] --out FILE.wav" },
 };
 
 int usage()

@@ -1,25 +1,14 @@
 #include "engine/Engine.h"
 #include "tools/Args.h"
 #include "tools/Commands.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "tools/WavFile.h"
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace greel::cli
 {
-namespace
-{
-int failed (const std::string& message)
-{
-    std::fprintf (stderr, "greel hit: %s\n", message.c_str());
-    return 1;
-}
-} // namespace
-
 int hitCommand (int argc, char** argv)
 {
     Args args (argc, argv, 2, {});
@@ -59,19 +48,12 @@ int hitCommand (int argc, char** argv)
         right.push_back (r);
     }
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("out"));
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return failed ("cannot write " + args.get ("out"));
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 32, {}, 0));
-    if (writer == nullptr)
-        return failed ("cannot write a WAV file at that rate");
-    stream.release(); // the writer owns it now
-    const float* channels[2] = { left.data(), right.data() };
-    if (! writer->writeFromFloatArrays (channels, 2, (int) left.size()))
-        return failed ("writing " + args.get ("out") + " failed");
+    const auto problem = writeStereoWav (args.get ("out"), rate, left, right);
+    if (! problem.empty())
+    {
+        std::fprintf (stderr, "greel hit: %s\n", problem.c_str());
+        return 1;
+    }
 
     std::printf ("%zu samples, %.6f s, %s\n", left.size(), (double) left.size() / rate,
                  hit.active ? "cut at --seconds" : "the hit ended");

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/Hit.h"
+#include "engine/TrackSettings.h"
+#include "usersound/Kit.h"
+
+namespace greel
+{
+// The machine's mixer: four voices per track, per-track sources, settings and meters.
+struct Engine
+{
+    struct TrackSource
+    {
+        const Kit* kit = nullptr; // not owned
+        int slice = -1;
+    };
+
+    static constexpr float intrinsicPan[8] = { 0.0f, 0.0f, 0.25f, -0.25f, -0.35f, 0.15f, 0.3f, -0.15f };
+
+    double sampleRate = 44100.0;
+    TrackSource sources[8];
+    TrackSettings settings[8];
+    Hit voices[32];
+    int stealCounters[8] = {};
+    float meters[8] = {};
+
+    // One output sample of one active voice, added into left and right.
+    static void stepVoice (Hit& hit, float& left, float& right) noexcept;
+    // Adds the next count samples of every sounding voice; never clears the buffers.
+    void render (float* left, float* right, int count) noexcept;
+};
+} // namespace greel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/TrackSettings.h"
+#include "usersound/Kit.h"
+
+#include <cstdint>
+
+namespace greel
+{
+// One sounding drum hit: a synthesised model or a kit slice, one sample at a time.
+struct Hit
+{
+    struct KickModel { double frequency, pitchDepth, pitchTime, decayTime, click, drive; bool triangle; };
+    struct SnareModel { double frequency1, frequency2, decay1, decay2, noiseDecay, noiseLevel, noiseCoefficient, pitchDepth; };
+    struct HatModel { double ratio, metal, noise, closedTime, openTime, coefficient; };
+    struct TomModel { double frequency, pitchDepth, pitchTime, decayTime; bool triangle; };
+    struct ClapModel { int32_t bursts; double spacing, burstTime, tailTime, coefficientA, coefficientB; };
+
+    static const KickModel kicks[6];
+    static const SnareModel snares[6];
+    static const HatModel hats[6];
+    static const TomModel toms[6];
+    static const ClapModel claps[6];
+
+    bool active = false;
+    float velocity = 0.0f;
+    float gainLeft = 0.0f, gainRight = 0.0f;
+    int track = 0;
+    int voice = 0;
+    double sampleRate = 44100.0;
+    double ratio = 1.0;
+    double decay = 1.0;
+    double time = 0.0;
+    double phase1 = 0.0, phase2 = 0.0;
+    double position = 0.0;
+    double increment = 1.0;
+    double sliceSeconds = 0.0;
+    float smoothLeft = 0.0f, smoothRight = 0.0f;
+    float toneCoefficient = 1.0f;
+    float cutoff = 16000.0f;
+    float stateA = 0.0f, stateB = 0.0f;
+    bool sampled = false;
+    bool stereo = false;
+    bool toneOpen = false;
+    double sampleDecay = 0.0;
+    uint32_t noise = 0;
+    const Slice* slice = nullptr;
+    const Kit* kit = nullptr;
+
+    void start (int track, float velocity, const TrackSettings& settings, double sampleRate,
+                const Kit* kit, int slice, unsigned seed) noexcept;
+    float nextDrum() noexcept;
+    void nextSample (float& left, float& right) noexcept;
+};
+} // namespace greel

@@ -146,6 +146,21 @@ void GreelAudioProcessor::copyTrackSettings (const greel::Kit* legacy) noexcept
         else
             source = { nullptr, -1 };
     }
+
+    // A slowed-down slice can outlast the grace period of a replaced kit, so a voice whose kit is
+    // no longer published stops in the first block that sees the replacement, long before that
+    // kit may be freed. Only published kits are dereferenced: a stale address is merely compared.
+    for (auto& voice : engine.voices)
+    {
+        if (! voice.active || voice.kit == nullptr)
+            continue;
+        bool published = voice.kit == legacy;
+        for (const auto& source : engine.sources)
+            published = published || voice.kit == source.kit;
+        if (! published || voice.slice < voice.kit->slices.data()
+            || voice.slice >= voice.kit->slices.data() + voice.kit->slices.size())
+            voice.active = false;
+    }
 }
 
 GreelAudioProcessor::Transport GreelAudioProcessor::readTransport() noexcept

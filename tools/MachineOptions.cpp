@@ -53,7 +53,8 @@ std::string setParameter (const std::string& assignment, GreelAudioProcessor& ma
         return "no parameter '" + id + "'";
     const auto range = parameter->getNormalisableRange();
     if (! (value >= range.start && value <= range.end))
-        return "--set " + id + " must lie in " + std::to_string (range.start) + " .. " + std::to_string (range.end);
+        return "--set " + id + " must lie in " + juce::String (range.start).toStdString() + " .. "
+               + juce::String (range.end).toStdString();
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
     return {};
 }

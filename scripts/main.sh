@@ -19,5 +19,14 @@ echo "  VST3        $HOME/.vst3/QV Greel.vst3"
 echo "  LV2         $HOME/.lv2/QV Greel.lv2"
 echo "  Standalone  $artefacts/Standalone/QV Greel"
 echo "  greel tool  $build/tools/greel"
+
+# The demo: eight bars of the default beat, once with a little growth and once with all of it and swing.
+demo="$root/out"
+mkdir -p "$demo"
+greel="$build/tools/greel"
+"$greel" render --bars 8 --set grow=0.35 --out "$demo/default-beat-greels-35.wav"
+"$greel" render --bars 8 --set grow=1 --set swing=0.5 --out "$demo/default-beat-greels-100-swing.wav"
+"$greel" midi --bars 4 --set grow=0.35 --out "$demo/Greel beat.mid"
 echo
-"$build/tools/greel" params
+echo "Demo files (32-bit float WAV at 44.1 kHz, and a four-bar MIDI file):"
+ls -1 "$demo"/* | sed 's/^/  /'

@@ -11,9 +11,8 @@ namespace
 {
 // A shared temporary folder lets anyone plant "Greel beat.mid" as a link to another file; the
 // beat is therefore written inside a folder that belongs to this user alone.
-juce::File privateFolder()
+juce::File privateFolder (const juce::File& temp)
 {
-    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
 #if JUCE_WINDOWS
     return temp; // the temporary folder is already the user's own
 #else
@@ -37,9 +36,9 @@ juce::File privateFolder()
 }
 } // namespace
 
-juce::File writeMidiBeat (const juce::MidiFile& beat)
+juce::File writeMidiBeat (const juce::MidiFile& beat, const juce::File& temp)
 {
-    const auto folder = privateFolder();
+    const auto folder = privateFolder (temp);
     if (folder == juce::File())
         return {};
     auto file = folder.getChildFile ("Greel beat.mid");

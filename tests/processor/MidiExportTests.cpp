@@ -222,7 +222,9 @@ TEST (MidiBeatFile, WritesIntoAFolderOnlyTheUserCanWrite)
 TEST (MidiBeatFile, APlantedLinkCannotRedirectTheWrite)
 {
     // Somebody else's trap: the expected folder name is a link to a folder of theirs.
-    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    juce::TemporaryFile scratch;
+    const auto temp = scratch.getFile();
+    ASSERT_TRUE (temp.createDirectory());
     const auto trapTarget = temp.getChildFile ("greel-trap-target");
     trapTarget.createDirectory();
     const auto expected = temp.getChildFile ("greel-" + juce::String ((int) getuid()));
@@ -230,12 +232,11 @@ TEST (MidiBeatFile, APlantedLinkCannotRedirectTheWrite)
     ASSERT_TRUE (trapTarget.createSymbolicLink (expected, true));
 
     Rig rig;
-    const auto file = greel::writeMidiBeat (rig.machine.makeMidiFile (1));
+    const auto file = greel::writeMidiBeat (rig.machine.makeMidiFile (1), temp);
     EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.isAChildOf (temp));
     EXPECT_FALSE (trapTarget.getChildFile ("Greel beat.mid").exists());
     EXPECT_NE (file.getParentDirectory(), expected);
 
-    expected.deleteFile();
-    trapTarget.deleteRecursively();
-    file.getParentDirectory().deleteRecursively();
+    temp.deleteRecursively();
 }

@@ -1,5 +1,8 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+#include "family/ScalingEditor.h"
+
 GreelAudioProcessor::GreelAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "STATE", createLayout())
@@ -73,7 +76,7 @@ bool GreelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
 juce::AudioProcessorEditor* GreelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new family::ScalingEditor (*this, std::make_unique<GreelAudioProcessorEditor> (*this));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

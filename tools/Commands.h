@@ -11,4 +11,5 @@ int midiCommand (int argc, char** argv);
 int analyseCommand (int argc, char** argv);
 int stateCommand (int argc, char** argv);
 int hitCommand (int argc, char** argv);
+int snapshotCommand (int argc, char** argv);
 } // namespace greel::cli

@@ -1,0 +1,111 @@
+// The screen in a real window on the X display, driven by real X input through xdotool.
+#include "ScreenRig.h"
+
+#include "family/ScalingEditor.h"
+
+#include <gtest/gtest.h>
+
+using namespace screen;
+
+namespace
+{
+// What a host's window does with a resizable editor: a size the user drags to is first put to
+// the editor's constrainer, and the window then takes the size the editor settled on.
+class HostWindow : public juce::Component
+{
+public:
+    explicit HostWindow (juce::AudioProcessorEditor& frameToShow) : frame (frameToShow)
+    {
+        addAndMakeVisible (frame);
+        setSize (frame.getWidth(), frame.getHeight());
+    }
+
+    void resized() override { frame.setBoundsConstrained (getLocalBounds()); }
+    void childBoundsChanged (juce::Component*) override { setSize (frame.getWidth(), frame.getHeight()); }
+
+private:
+    juce::AudioProcessorEditor& frame;
+};
+
+bool haveXdotool()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+           && juce::File ("/usr/bin/xdotool").existsAsFile();
+}
+
+// Runs xdotool while the message loop keeps the window alive; returns its output.
+juce::String xdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    juce::StringArray command ("xdotool");
+    command.addArray (arguments);
+    if (! process.start (command))
+        return "failed to start";
+    pumpUntil ([&] { return ! process.isRunning(); }, 10000);
+    return process.readAllProcessOutput();
+}
+
+juce::Rectangle<int> xGeometry (const juce::String& window)
+{
+    // "Window N\n  Position: X,Y (screen: 0)\n  Geometry: WxH"
+    const auto size = xdotool ({ "getwindowgeometry", window }).fromFirstOccurrenceOf ("Geometry:", false, false).trim();
+    return { 0, 0, size.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+             size.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+}
+} // namespace
+
+TEST (EditorRealWindow, AnXClickPlantsAHitAndAnXResizeKeepsTheAspectRatio)
+{
+    if (! haveXdotool())
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    // No settings file: the window opens at scale 1.
+    juce::File ("~/.config/Tollbrook/Plugins.settings").deleteFile();
+    GreelAudioProcessor machine;
+    ASSERT_EQ (machine.pattern.cell (5, 3), 0);
+    std::unique_ptr<juce::AudioProcessorEditor> frame (machine.createEditor());
+    ASSERT_EQ (frame->getWidth(), 760);
+
+    HostWindow window (*frame);
+    window.setTopLeftPosition (40, 40);
+    window.addToDesktop (juce::ComponentPeer::windowIsResizable);
+    window.setVisible (true);
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle());
+    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && xGeometry (id).getWidth() == 760; }, 5000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    // The centre of the TOM row's fourth step, in window pixels at scale 1.
+    const auto target = cellCentre (5, 3).toInt();
+    xdotool ({ "mousemove", "--window", id, juce::String (target.x), juce::String (target.y) });
+    xdotool ({ "click", "1" });
+    EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 100; }, 5000))
+        << "the click did not reach the grid";
+    EXPECT_EQ (machine.pattern.cell (5, 2), 0);
+    EXPECT_EQ (machine.pattern.cell (4, 3), 0);
+
+    // Drag the window to a shape of the wrong proportions: it settles back on 760:520.
+    xdotool ({ "windowsize", id, "1140", "600" });
+    ASSERT_TRUE (pumpUntil ([&] { return frame->getWidth() != 760; }, 5000)) << "the window never resized";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    const auto settled = xGeometry (id);
+    const auto aspect = 760.0 / 520.0;
+    EXPECT_NEAR ((double) frame->getWidth() / frame->getHeight(), aspect, 0.01)
+        << frame->getWidth() << " x " << frame->getHeight();
+    EXPECT_NEAR ((double) settled.getWidth() / settled.getHeight(), aspect, 0.01)
+        << "X window " << settled.getWidth() << " x " << settled.getHeight();
+    EXPECT_EQ (settled.getWidth(), frame->getWidth());
+    EXPECT_GE (frame->getWidth(), 532);
+    EXPECT_LE (frame->getWidth(), 1900);
+
+    // At the new scale a click still lands on the cell under the pointer.
+    const auto scale = (float) frame->getWidth() / 760.0f;
+    const auto scaled = (cellCentre (6, 10) * scale).toInt();
+    xdotool ({ "mousemove", "--window", id, juce::String (scaled.x), juce::String (scaled.y) });
+    xdotool ({ "click", "1" });
+    EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (6, 10) == 100; }, 5000));
+
+    window.removeFromDesktop();
+}

@@ -178,3 +178,29 @@ TEST (Output, MonoBufferIsClearedAndTheClockStands)
     EXPECT_EQ (mono.getSample (0, 10), 0.0f);
     EXPECT_EQ (rig.machine.blockStartSample, 0);
 }
+
+// A slowed-down slice can outlast a replaced kit's grace period; the voice must let go of the
+// kit in the first block after the replacement, long before the kit may be freed.
+TEST (Voices, VoicesLetGoOfAReplacedOrClearedKit)
+{
+    Rig rig;
+    rig.set ("voice1", 6.0f);
+    rig.set ("tune1", -12.0f); // half speed: four seconds of sound play for eight
+    rig.machine.installTrackSample (1, std::vector<float> (4 * 44100, 0.2f), 44100.0, "long", {}, {});
+    rig.process (noteOns ({ { 37, 0 } }));
+    const greel::Kit* first = rig.machine.trackKitPtrs[1].load();
+    ASSERT_TRUE (rig.machine.engine.voices[4].active);
+    ASSERT_EQ (rig.machine.engine.voices[4].kit, first);
+
+    rig.machine.installTrackSample (1, std::vector<float> (4 * 44100, 0.1f), 44100.0, "other", {}, {});
+    rig.process();
+    for (const auto& voice : rig.machine.engine.voices)
+        EXPECT_FALSE (voice.active && voice.kit == first);
+
+    rig.process (noteOns ({ { 37, 0 } }));
+    ASSERT_TRUE (rig.machine.engine.voices[4].active);
+    rig.machine.clearTrackSample (1);
+    rig.process();
+    for (const auto& voice : rig.machine.engine.voices)
+        EXPECT_FALSE (voice.active && voice.kit != nullptr);
+}

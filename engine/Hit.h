@@ -47,6 +47,31 @@ struct Hit
     const Slice* slice = nullptr;
     const Kit* kit = nullptr;
 
+    // Running forms of the models' formulas. Each envelope e^(-t / tau) is advanced by one constant
+    // factor per sample and recomputed from `time` every anchorInterval samples, so rounding never
+    // builds up; decays[0] is the envelope the model's end test reads (the clap adds its bursts).
+    struct Decay
+    {
+        double value = 1.0, factor = 1.0, tau = 1.0;
+    };
+    static constexpr int anchorInterval = 128;
+    Decay decays[4];
+    int decayCount = 0;
+    int steps = 0;            // samples produced since the start
+    int burstsStarted = 0;    // clap bursts already summed into decays[1]
+    double angular[6] = {};   // 2 pi x frequency x ratio of the oscillators read from the time
+    double phaseStep = 0.0;   // phase advance per sample and Hz: 2 pi x ratio / sampleRate
+    // Sines at a constant speed, turned by a fixed rotation each sample: the value now, and the
+    // sine and cosine of one sample's turn.
+    struct Rotor
+    {
+        double sine = 0.0, cosine = 1.0, stepSine = 0.0, stepCosine = 1.0;
+    };
+    Rotor rotors[2];
+    // The hat's square partials: running half-turn counts, their steps per sample, the next whole
+    // count (a zero crossing) and the sign each partial has now.
+    double halfTurns[6] = {}, halfTurnSteps[6] = {}, nextCrossings[6] = {}, partialSigns[6] = {};
+
     void start (int track, float velocity, const TrackSettings& settings, double sampleRate,
                 const Kit* kit, int slice, unsigned seed) noexcept;
     float nextDrum() noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace greel
@@ -15,6 +16,12 @@ struct Limiter
     float release = 0.001f;
     std::vector<float> delayLeft, delayRight;
     std::vector<float> peaks;
+    // The window's running maximum: the peaks that can still become its maximum, falling from the
+    // front, each with the sample number at which it leaves the window (a ring of delayLength).
+    std::vector<float> candidates;
+    std::vector<int64_t> candidateEnds;
+    int candidateFront = 0, candidateCount = 0;
+    int64_t sampleNumber = 0;
 
     // Sizes the buffers for a 1.5 ms look-ahead (at least 8 samples); allocates, so never on the audio thread.
     void prepare (double newSampleRate);
@@ -22,5 +29,8 @@ struct Limiter
     bool isPrepared() const noexcept { return ! peaks.empty(); }
     // Limits to 0.92 with a hard clip at full scale, in place.
     void process (float* left, float* right, int count) noexcept;
+
+private:
+    float windowMaximum (float newestPeak) noexcept;
 };
 } // namespace greel

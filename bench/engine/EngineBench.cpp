@@ -1,9 +1,14 @@
 #include "engine/Engine.h"
+#include "engine/Limiter.h"
+#include "tests/support/ReferenceDrum.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -49,9 +54,76 @@ void voiceCost (benchmark::State& state, int track, const greel::Kit* kit, float
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The voice step as it was with the straightforward formulas: one model sample, the tone filter,
+// the time, the gains.
+void referenceStep (greel::Hit& hit, float& left, float& right) noexcept
+{
+    const float d = greel::reference::nextDrum (hit);
+    hit.smoothLeft = hit.smoothLeft + (d - hit.smoothLeft) * hit.toneCoefficient;
+    hit.time += 1.0 / hit.sampleRate;
+    left += hit.smoothLeft * hit.velocity * hit.gainLeft;
+    right += hit.smoothLeft * hit.velocity * hit.gainRight;
+}
+
+// The drum models as the engine renders them against the straightforward formulas, both in each
+// iteration so that both see the same machine load: every model of the given tracks, one voice
+// each, restarted whenever it ends. Counters: ns per voice-sample of each and their ratio (goal 4).
+void modelSpeedup (benchmark::State& state, int firstTrack, int lastTrack)
+{
+    const int models = 6 * (lastTrack - firstTrack + 1);
+    std::vector<greel::Engine> engines ((size_t) models);
+    std::vector<greel::Hit> references ((size_t) models);
+    unsigned seed = 1;
+    auto restart = [&] (int m)
+    {
+        const int track = firstTrack + m / 6;
+        auto& engine = engines[(size_t) m];
+        engine.sampleRate = rate;
+        engine.voices[4 * track].start (track, 1.0f, longSettings (m % 6), rate, nullptr, -1, seed);
+        references[(size_t) m] = engine.voices[4 * track];
+        ++seed;
+    };
+    for (int m = 0; m < models; ++m)
+        restart (m);
+
+    std::vector<float> left (block), right (block);
+    double fastSeconds = 0.0, referenceSeconds = 0.0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        for (auto& engine : engines)
+            engine.render (left.data(), right.data(), block);
+        const auto t1 = Clock::now();
+        for (auto& hit : references)
+            for (int j = 0; j < block && hit.active; ++j)
+                referenceStep (hit, left[(size_t) j], right[(size_t) j]);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        fastSeconds += std::chrono::duration<double> (t1 - t0).count();
+        referenceSeconds += std::chrono::duration<double> (t2 - t1).count();
+        // Both sides end their hits on the same sample, so they restart together.
+        for (int m = 0; m < models; ++m)
+            if (! references[(size_t) m].active)
+                restart (m);
+    }
+    const double voiceSamples = (double) state.iterations() * models * block;
+    state.counters["fast_ns"] = fastSeconds * 1e9 / voiceSamples;
+    state.counters["formula_ns"] = referenceSeconds * 1e9 / voiceSamples;
+    state.counters["speedup"] = referenceSeconds / fastSeconds;
+    state.counters["goal_speedup"] = 4.0;
+}
+
 void family (benchmark::State& state)
 {
-    voiceCost (state, (int) state.range (0), nullptr, 0.0f);
+    const int track = (int) state.range (0);
+    modelSpeedup (state, track, track);
+}
+
+void allModels (benchmark::State& state)
+{
+    modelSpeedup (state, 0, 7);
 }
 
 std::shared_ptr<greel::Kit> longKit()
@@ -102,10 +174,36 @@ void allVoices (benchmark::State& state)
     state.counters["realtime_share"] = benchmark::Counter ((double) block / rate,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+// The output limiter over a loud signal in 512-sample blocks at 44.1 kHz (66-sample window).
+void limiter (benchmark::State& state)
+{
+    greel::Limiter limiter;
+    limiter.prepare (44100.0);
+    constexpr int size = 512, blocks = 16;
+    std::vector<float> sourceLeft (size * blocks), sourceRight (size * blocks), left (size), right (size);
+    for (size_t i = 0; i < sourceLeft.size(); ++i)
+    {
+        sourceLeft[i] = 1.5f * (float) std::sin (0.01 * (double) i);
+        sourceRight[i] = 0.5f * sourceLeft[i];
+    }
+    int block = 0;
+    for (auto _ : state)
+    {
+        std::copy_n (sourceLeft.begin() + block * size, size, left.begin());
+        std::copy_n (sourceRight.begin() + block * size, size, right.begin());
+        limiter.process (left.data(), right.data(), size);
+        benchmark::DoNotOptimize (left.data());
+        block = (block + 1) % blocks;
+    }
+    state.counters["ns_per_sample"] = benchmark::Counter (size * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 // Tracks: 0 kick, 1 snare, 2 hat, 3 open hat, 4 tom, 5 clap, 6 rim, 7 perc.
 BENCHMARK (family)->DenseRange (0, 7)->ArgName ("track");
+BENCHMARK (allModels);
 BENCHMARK (sliceCopy);
 BENCHMARK (sliceInterpolated);
 BENCHMARK (allVoices);
+BENCHMARK (limiter);

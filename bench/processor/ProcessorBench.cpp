@@ -1,5 +1,5 @@
 // Block processing cost. Each benchmark reports "core%": the share of one core the machine takes
-// in real time (time per block divided by the block's duration).
+// in real time (time per block divided by the block's duration), next to its goal where it has one.
 #include "pattern/StepHit.h"
 #include "processor/PluginProcessor.h"
 
@@ -93,6 +93,7 @@ void WorstCase48k64 (benchmark::State& state)
     m.processor.previewKitHandOver (kit);
     // A new preview every second keeps the preview voice sounding throughout.
     runBlocks (state, m, 750, [&] { m.processor.previewKitHandOver (kit); });
+    state.counters["goal_core%"] = 2.0;
     int busy = 0;
     for (const auto& v : m.processor.engine.voices)
         busy += v.active ? 1 : 0;
@@ -121,6 +122,18 @@ void TypicalBeat44k512 (benchmark::State& state)
     }
     m.set ("grow", 0.35f);
     runBlocks (state, m);
+    state.counters["goal_core%"] = 0.2;
+    // How many voices sound on average, counted over further blocks outside the timing.
+    juce::AudioBuffer<float> buffer (2, m.block);
+    juce::MidiBuffer midi;
+    long busy = 0;
+    for (int i = 0; i < 2000; ++i)
+    {
+        m.processor.processBlock (buffer, midi);
+        for (const auto& v : m.processor.engine.voices)
+            busy += v.active ? 1 : 0;
+    }
+    state.counters["voices"] = (double) busy / 2000.0;
 }
 BENCHMARK (TypicalBeat44k512);
 
@@ -138,6 +151,7 @@ void StepHitAllTracks (benchmark::State& state)
     }
     // Share of a 64-sample block's time budget at 48 kHz spent per step.
     state.counters["block%"] = shareOfCore (64.0 / 48000.0);
+    state.counters["goal_block%"] = 1.0;
 }
 BENCHMARK (StepHitAllTracks);
 } // namespace

@@ -32,6 +32,8 @@ void analyseLoop (benchmark::State& state)
         kit.analyse (std::move (monoIn), rate, std::move (leftIn), std::move (rightIn));
         benchmark::DoNotOptimize (kit.assigned);
     }
+    if (seconds == 30.0)
+        state.counters["goal_ms"] = 300.0; // a 30-second loop must be analysed in under 300 ms
 }
 BENCHMARK (analyseLoop)->Arg (4)->Arg (30)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 TEST (Limiter, PreparedForOnePointFiveMillisecondsOfLookAhead)
@@ -45,5 +47,64 @@ TEST (Limiter, SteadyLoudSignalSettlesAtTheCeilingAndNeverPassesFullScale)
     {
         ASSERT_NEAR (left[i], 0.92f, 1e-4f) << i;
         ASSERT_NEAR (right[i], -0.92f, 1e-4f) << i;
+    }
+}
+
+TEST (Limiter, RunningMaximumLimitsLikeAScanOfTheWindow)
+{
+    // The limiter worked with a plain scan of its whole peak ring at every sample.
+    struct ScanLimiter
+    {
+        greel::Limiter state;
+        void process (float* left, float* right, int count)
+        {
+            auto& s = state;
+            for (int i = 0; i < count; ++i)
+            {
+                const float l = left[i], r = right[i];
+                s.peaks[(size_t) s.writeIndex] = std::max (std::abs (l), std::abs (r));
+                float m = 0.0f;
+                for (float p : s.peaks)
+                    m = std::max (m, p);
+                const float target = m > 0.92f ? 0.92f / m : 1.0f;
+                s.gain += (target - s.gain) * (s.gain > target ? s.attack : s.release);
+                left[i] = std::clamp (s.delayLeft[(size_t) s.writeIndex] * s.gain, -1.0f, 1.0f);
+                right[i] = std::clamp (s.delayRight[(size_t) s.writeIndex] * s.gain, -1.0f, 1.0f);
+                s.delayLeft[(size_t) s.writeIndex] = l;
+                s.delayRight[(size_t) s.writeIndex] = r;
+                s.writeIndex = (s.writeIndex + 1) % s.delayLength;
+            }
+        }
+    };
+    for (double rate : { 44100.0, 48000.0, 4000.0 })
+    {
+        greel::Limiter limiter;
+        ScanLimiter scan;
+        limiter.prepare (rate);
+        scan.state.prepare (rate);
+        // Bursts, steady stretches, equal peaks and silence, over blocks of changing size.
+        const int n = 30000;
+        std::vector<float> left (n), right (n);
+        uint32_t x = 7;
+        for (int i = 0; i < n; ++i)
+        {
+            x = x * 1664525u + 1013904223u;
+            const float level = (i / 700) % 3 == 0 ? 2.5f : (i / 700) % 3 == 1 ? 0.5f : 0.0f;
+            const float v = (i % 50 < 10) ? 1.5f : level * (float) (x >> 8) / 16777216.0f;
+            left[(size_t) i] = (i % 3 == 0) ? v : -v;
+            right[(size_t) i] = (i % 5 == 0) ? 1.5f : 0.3f * v;
+        }
+        auto expectedLeft = left, expectedRight = right;
+        for (int pos = 0, size = 1; pos < n; pos += size, size = size % 300 + 37)
+        {
+            const int count = std::min (size, n - pos);
+            limiter.process (left.data() + pos, right.data() + pos, count);
+            scan.process (expectedLeft.data() + pos, expectedRight.data() + pos, count);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (left[(size_t) i], expectedLeft[(size_t) i]) << rate << " " << i;
+            ASSERT_EQ (right[(size_t) i], expectedRight[(size_t) i]) << rate << " " << i;
+        }
     }
 }

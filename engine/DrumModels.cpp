@@ -1,0 +1,106 @@
+#include "engine/DrumModels.h"
+
+#include <initializer_list>
+
+namespace greel::drum
+{
+namespace
+{
+void setDecay (Hit& h, int k, double tau) noexcept
+{
+    h.decays[k] = { 1.0, std::exp (-(1.0 / h.sampleRate) / tau), tau };
+    h.decayCount = std::max (h.decayCount, k + 1);
+}
+
+void setRotor (Hit& h, int k, double step) noexcept
+{
+    h.rotors[k].stepSine = std::sin (step);
+    h.rotors[k].stepCosine = std::cos (step);
+}
+
+// Partials read from the time; their rotors turn by one sample's worth of time.
+void setPartials (Hit& h, std::initializer_list<double> frequencies) noexcept
+{
+    int k = 0;
+    for (double f : frequencies)
+    {
+        h.angular[k] = twoPi * f * h.ratio;
+        setRotor (h, k, h.angular[k] * (1.0 / h.sampleRate));
+        ++k;
+    }
+}
+
+// The time constants and oscillator speeds of the hit's model, in the order its formulas use them.
+}
+
+void prepare (Hit& h) noexcept
+{
+    const double d = h.decay;
+    h.decayCount = 0;
+    h.steps = 0;
+    h.burstsStarted = 0;
+    h.phaseStep = twoPi * h.ratio / h.sampleRate;
+    switch (modelIndex (h))
+    {
+        case 0:
+        {
+            const auto& k = Hit::kicks[h.voice];
+            setDecay (h, 0, k.decayTime * d);
+            setDecay (h, 1, k.pitchTime);
+            setDecay (h, 2, 0.0015);
+            break;
+        }
+        case 1:
+        {
+            const auto& s = Hit::snares[h.voice];
+            setDecay (h, 0, d * s.noiseDecay);
+            setDecay (h, 1, 0.02);
+            setDecay (h, 2, s.decay1 * d);
+            setDecay (h, 3, s.decay2 * d);
+            setRotor (h, 0, s.frequency1 * h.phaseStep);
+            setRotor (h, 1, s.frequency2 * h.phaseStep);
+            break;
+        }
+        case 2:
+        {
+            const auto& m = Hit::hats[h.voice];
+            setDecay (h, 0, (h.track == 2 ? m.closedTime : m.openTime) * d);
+            int k = 0;
+            for (double f : { 263.0, 400.0, 421.0, 474.0, 587.0, 845.0 })
+            {
+                h.angular[k] = twoPi * (f * m.ratio) * h.ratio;
+                h.halfTurnSteps[k] = h.angular[k] * (1.0 / h.sampleRate) * (1.0 / pi);
+                ++k;
+            }
+            break;
+        }
+        case 3:
+        {
+            const auto& m = Hit::toms[h.voice];
+            setDecay (h, 0, m.decayTime * d);
+            setDecay (h, 1, m.pitchTime);
+            break;
+        }
+        case 4:
+        {
+            const auto& c = Hit::claps[h.voice];
+            setDecay (h, 0, c.tailTime * d);
+            // The burst sum is worked afresh by the clap itself at every anchor.
+            h.decays[1] = { 0.0, std::exp (-(1.0 / h.sampleRate) / c.burstTime), c.burstTime };
+            break;
+        }
+        case 5: setDecay (h, 0, 0.012 * d); setDecay (h, 1, 0.001); setPartials (h, { 1700.0, 480.0 }); break;
+        case 6: setDecay (h, 0, 0.016 * d); setDecay (h, 1, 0.002); setPartials (h, { 1900.0, 700.0 }); break;
+        case 7: setDecay (h, 0, 0.03 * d); setPartials (h, { 2450.0 }); break;
+        case 8: setDecay (h, 0, 0.13 * d); setPartials (h, { 540.0, 800.0 }); break;
+        case 9: setDecay (h, 0, 0.03 * d); setPartials (h, { 900.0, 1330.0 }); break;
+        case 10: setDecay (h, 0, 0.02 * d); setDecay (h, 1, 0.004); setPartials (h, { 600.0 }); break;
+        case 11: setDecay (h, 0, 0.14 * d); setDecay (h, 1, 0.06); setRotor (h, 0, 874.2 * h.phaseStep); break;
+        case 12: setDecay (h, 0, 0.15 * d); setDecay (h, 1, 0.03); setDecay (h, 2, 0.003); break;
+        case 13: setDecay (h, 0, 0.055 * d); break;
+        case 14: setDecay (h, 0, 0.18 * d); setPartials (h, { 5200.0 }); break;
+        case 15: setDecay (h, 0, 0.09 * d); setDecay (h, 1, 0.02); break;
+        default: setDecay (h, 0, 0.16 * d); setDecay (h, 1, 0.035); break;
+    }
+}
+} // namespace greel::drum

@@ -10,13 +10,55 @@ namespace
 // Far above any saved sound (four seconds of stereo at the highest rate is under 9 MiB of text):
 // a larger attribute is damage or mischief, and decoding it would only waste memory.
 constexpr size_t maxBase64Bytes = size_t (64) << 20;
+
+// Standard Base64 with the framework's own acceptance rules (groups of four, "=" only in the
+// last two places of a group), decoded straight into a sized buffer: restoring a project with
+// eight sounds spends much of its time here.
+bool decodeBase64 (const char* text, size_t length, std::vector<unsigned char>& out)
+{
+    if (length % 4 != 0)
+        return false;
+    out.resize (length / 4 * 3);
+    size_t written = 0;
+    for (size_t g = 0; g < length; g += 4)
+    {
+        unsigned char data[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto c = (unsigned char) text[g + (size_t) i];
+            if (c >= 'A' && c <= 'Z')
+                data[i] = (unsigned char) (c - 'A');
+            else if (c >= 'a' && c <= 'z')
+                data[i] = (unsigned char) (c - 'a' + 26);
+            else if (c >= '0' && c <= '9')
+                data[i] = (unsigned char) (c - '0' + 52);
+            else if (c == '+')
+                data[i] = 62;
+            else if (c == '/')
+                data[i] = 63;
+            else if (c == '=' && i >= 2)
+                data[i] = 64;
+            else
+                return false;
+        }
+        out[written++] = (unsigned char) ((data[0] << 2) | (data[1] >> 4));
+        if (data[2] < 64)
+        {
+            out[written++] = (unsigned char) ((data[1] << 4) | (data[2] >> 2));
+            if (data[3] < 64)
+                out[written++] = (unsigned char) ((data[2] << 6) | data[3]);
+        }
+    }
+    out.resize (written);
+    return true;
+}
 } // namespace
 
 short toSixteenBit (float x)
 {
     if (! std::isfinite (x))
         return 0;
-    return (short) std::trunc (std::clamp (x * 32767.0f, -32767.0f, 32767.0f));
+    return (short) std::clamp (x * 32767.0f, -32767.0f, 32767.0f); // the cast truncates toward zero
 }
 
 std::vector<short> toSixteenBit (const std::vector<float>& samples)
@@ -43,12 +85,12 @@ std::vector<float> decodeSound (const juce::String& base64, size_t minimumBytes)
     if (base64.isEmpty() || base64.getNumBytesAsUTF8() > maxBase64Bytes)
         return {};
 
-    juce::MemoryOutputStream decoded;
-    if (! juce::Base64::convertFromBase64 (decoded, base64) || decoded.getDataSize() < minimumBytes)
+    std::vector<unsigned char> decoded;
+    if (! decodeBase64 (base64.toRawUTF8(), base64.getNumBytesAsUTF8(), decoded) || decoded.size() < minimumBytes)
         return {};
 
-    const auto* bytes = static_cast<const unsigned char*> (decoded.getData());
-    std::vector<float> samples (decoded.getDataSize() / 2);
+    const auto* bytes = decoded.data();
+    std::vector<float> samples (decoded.size() / 2);
     for (size_t i = 0; i < samples.size(); ++i)
     {
         const auto v = (short) (unsigned short) (bytes[2 * i] | (bytes[2 * i + 1] << 8));

@@ -44,13 +44,14 @@ std::optional<FileSound> readSoundFile (const juce::File& file, double capSecond
         juce::AudioBuffer<float> buffer ((int) channels, n);
         reader->read (&buffer, 0, n, 0, true, true);
 
-        // A float file may hold NaN or infinity; played, either would poison the voice for good.
+        // A float file may hold NaN, infinity or values near the float limit; played, any would
+        // poison the voice. Full scale is also all the saved 16-bit copy can keep, so a sound
+        // plays the same after a project is reopened.
         for (int c = 0; c < (int) channels; ++c)
         {
             auto* data = buffer.getWritePointer (c);
             for (int i = 0; i < n; ++i)
-                if (! std::isfinite (data[i]))
-                    data[i] = 0.0f;
+                data[i] = std::isnan (data[i]) ? 0.0f : std::clamp (data[i], -1.0f, 1.0f);
         }
 
         FileSound sound;

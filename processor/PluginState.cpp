@@ -45,6 +45,11 @@ struct SavedTrackSound
 void GreelAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
     auto state = apvts.copyState();
+    // A restored block leaves these two in the parameter tree; written afresh below (or not at
+    // all without a legacy sound), they always come in the same place, so equal machines save
+    // equal bytes.
+    state.removeProperty ("soundRate", nullptr);
+    state.removeProperty ("soundName", nullptr);
 
     juce::String cells, codes;
     cells.preallocateBytes (2 * numCells);

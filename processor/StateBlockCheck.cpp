@@ -93,6 +93,10 @@ bool isPlausibleStateBlock (const void* data, int sizeInBytes)
 
     const auto* text = static_cast<const char*> (data) + 8;
     const auto* end = text + declared;
+    // The framework's XML reader walks UTF-8 sequences without checking them: a broken one can
+    // carry it past the end of the text.
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) declared))
+        return false;
     for (const auto* c = text; c < end; ++c)
         if (*c == '<' && startsWith (c, end, "<!doctype", true))
             return false;

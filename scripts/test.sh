@@ -8,3 +8,13 @@ jobs=$(nproc)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGREEL_TESTS=ON -DGREEL_BENCHMARKS=ON
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# --- Sanitizers: the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer. ---
+# Any report fails the test it happens in; tests/sanitizers/ubsan.supp lists the only reports
+# accepted, each JUCE's own and explained there.
+asan="$root/build-asan"
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREEL_ASAN=ON -DGREEL_BENCHMARKS=OFF
+cmake --build "$asan" -j "$jobs"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp" \
+    ctest --test-dir "$asan" --output-on-failure -j "$jobs"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz and runs each for a bounded time.
+#   scripts/fuzz.sh [seconds per target, default 60] [target ...]
+# Each run starts from the committed seeds (tests/fuzz/corpus/<target>) and grows a scratch copy
+# in build-fuzz/corpus/<target>; a crash leaves its input in build-fuzz/crashes/<target>/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_state fuzz_audiofile)
+jobs=${FUZZ_BUILD_JOBS:-$(nproc)}
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DGREEL_FUZZ=ON -DGREEL_TESTS=OFF -DGREEL_BENCHMARKS=OFF
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp"
+status=0
+for target in "${targets[@]}"; do
+    corpus="$build/corpus/$target"
+    crashes="$build/crashes/$target"
+    mkdir -p "$corpus" "$crashes"
+    echo "== $target: $seconds s"
+    if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=3072 -max_len=65536 -timeout=30 \
+        -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "$root/tests/fuzz/corpus/$target" \
+        2> "$build/$target.log"; then
+        status=1
+        tail -n 60 "$build/$target.log"
+    fi
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$build/$target.log" || true
+done
+exit $status

@@ -18,6 +18,7 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp"
 status=0
+passed=0
 for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     crashes="$build/crashes/$target"
@@ -28,7 +29,10 @@ for target in "${targets[@]}"; do
         2> "$build/$target.log"; then
         status=1
         tail -n 60 "$build/$target.log"
+    else
+        passed=$((passed + 1))
     fi
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$build/$target.log" || true
 done
+echo "fuzz: $passed passed, $(( ${#targets[@]} - passed )) failed"
 exit $status

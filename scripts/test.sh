@@ -18,3 +18,6 @@ cmake --build "$asan" -j "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp" \
     ctest --test-dir "$asan" --output-on-failure -j "$jobs"
+
+# --- Fuzzing: each libFuzzer target for a bounded minute from its committed seeds. ---
+bash "$root/scripts/fuzz.sh" 60

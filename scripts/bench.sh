@@ -3,6 +3,8 @@
 # (counters such as core%, speedup, goal_ms). docs/performance.md explains the figures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# ccache (when installed) then reuses objects across checkouts of the project.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 build="$root/build-bench"
 jobs=$(nproc)
 

@@ -5,6 +5,8 @@
 # in build-fuzz/corpus/<target>; a crash leaves its input in build-fuzz/crashes/<target>/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# ccache (when installed) then reuses objects across checkouts of the project.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 build="$root/build-fuzz"
 seconds=${1:-60}
 shift || true

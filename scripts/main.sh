@@ -2,6 +2,8 @@
 # Builds the plug-in in Release, installs the VST3 and LV2 bundles where hosts look, and runs the main job.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# ccache (when installed) then reuses objects across checkouts of the project.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 build="$root/build-release"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGREEL_TESTS=OFF -DGREEL_BENCHMARKS=OFF

@@ -2,6 +2,8 @@
 # Builds everything with the tests and benchmarks, then runs the whole suite.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# ccache (when installed) then reuses objects across checkouts of the project.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 build="$root/build-tests"
 jobs=$(nproc)
 

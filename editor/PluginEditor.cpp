@@ -13,7 +13,6 @@ namespace
 constexpr int baseWidth = 760;
 constexpr int browserWidth = 250;
 constexpr int baseHeight = 520;
-constexpr double previewCapSeconds = 5.0;
 } // namespace
 
 GreelAudioProcessorEditor::GreelAudioProcessorEditor (GreelAudioProcessor& owner)
@@ -169,19 +168,8 @@ void GreelAudioProcessorEditor::setBaseWidth (int width)
 
 void GreelAudioProcessorEditor::hearFile (const juce::File& file)
 {
-    auto sound = greel::readSoundFile (file, previewCapSeconds);
-    if (! sound)
-        return;
-
-    auto kit = std::make_shared<greel::Kit>();
-    kit->mono = std::move (sound->mono);
-    kit->left = std::move (sound->left);
-    kit->right = std::move (sound->right);
-    kit->rate = sound->rate;
-    greel::Slice slice;
-    slice.length = (int32_t) kit->mono.size();
-    kit->slices.push_back (slice);
-    processor.previewKitHandOver (std::move (kit));
+    if (auto kit = greel::readPreviewKit (file))
+        processor.previewKitHandOver (std::move (kit));
 }
 
 void GreelAudioProcessorEditor::giveFileToSelectedTrack (const juce::File& file)

@@ -78,4 +78,20 @@ std::optional<FileSound> readSoundFile (const juce::File& file, double capSecond
         return std::nullopt;
     }
 }
+
+std::shared_ptr<const Kit> readPreviewKit (const juce::File& file)
+{
+    auto sound = readSoundFile (file, 5.0);
+    if (! sound)
+        return nullptr;
+    auto kit = std::make_shared<Kit>();
+    kit->mono = std::move (sound->mono);
+    kit->left = std::move (sound->left);
+    kit->right = std::move (sound->right);
+    kit->rate = sound->rate;
+    Slice slice;
+    slice.length = (int32_t) kit->mono.size();
+    kit->slices.push_back (slice);
+    return kit;
+}
 } // namespace greel

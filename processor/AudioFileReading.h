@@ -1,7 +1,10 @@
 #pragma once
 
+#include "usersound/Kit.h"
+
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,4 +24,8 @@ struct FileSound
 // shorter than 64 samples, or when its header is not believable (no channels, an absurd channel
 // count or rate); also nothing when memory runs out, so a dropped file can never take the host down.
 std::optional<FileSound> readSoundFile (const juce::File& file, double capSeconds);
+
+// What the sample browser auditions: the file's first five seconds as a kit with one slice over
+// all of it and no track assignment; null when the file cannot be read.
+std::shared_ptr<const Kit> readPreviewKit (const juce::File& file);
 } // namespace greel

@@ -38,24 +38,6 @@ inline juce::File writeWav (const juce::File& file, const std::vector<std::vecto
     return file;
 }
 
-// What the browser's audition hands over: five seconds at most, one slice over all of it.
-inline std::shared_ptr<const greel::Kit> previewKitOf (const juce::File& file)
-{
-    auto sound = greel::readSoundFile (file, 5.0);
-    if (! sound)
-        return nullptr;
-    auto kit = std::make_shared<greel::Kit>();
-    kit->mono = std::move (sound->mono);
-    kit->left = std::move (sound->left);
-    kit->right = std::move (sound->right);
-    kit->rate = sound->rate;
-    greel::Slice slice;
-    slice.length = (int32_t) kit->mono.size();
-    slice.peak = 0.0f;
-    kit->slices.push_back (slice);
-    return kit;
-}
-
 // A saved state of this machine with an older machine-wide sound added, as older versions wrote it.
 inline juce::MemoryBlock withLegacySound (const juce::MemoryBlock& saved, const std::vector<float>& left,
                                           const std::vector<float>* right)

@@ -146,7 +146,7 @@ TEST (Stress, MessageThreadChangesEverythingWhileTheAudioThreadPlays)
                 ++done.clears;
                 break;
             case 32: case 33: case 34: case 35: case 36: case 37:
-                if (auto kit = stress::previewKitOf (file))
+                if (auto kit = greel::readPreviewKit (file))
                     machine.previewKitHandOver (std::move (kit));
                 ++done.previews;
                 break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/MessageLoop.h"
+
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -89,16 +91,5 @@ inline juce::File writeWav (const juce::File& file, int frames, int channels, do
     return file;
 }
 
-// Runs the message loop until the condition holds or the time is up.
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
+using greeltest::pumpUntil;
 } // namespace screen

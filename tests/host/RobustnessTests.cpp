@@ -76,6 +76,20 @@ void process (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffe
     check.take (block, numSamples);
 }
 
+// An audio thread that plays 256-sample blocks until stop is set, resting pauseMs between them.
+std::thread playUntil (std::atomic<bool>& stop, juce::AudioPluginInstance& plugin, OutputCheck& check, int pauseMs = 0)
+{
+    return std::thread ([&stop, &plugin, &check, pauseMs] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        while (! stop)
+        {
+            process (plugin, buffer, 256, check);
+            if (pauseMs > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
+        }
+    });
+}
+
 // The parameters an automation lane would move, leaving the clock's own settings alone.
 bool automatable (int index)
 {
@@ -293,11 +307,7 @@ TEST (HostedRobustness, TwoThreadsAutomateAtOnceWhileAudioRuns)
     plugin->prepareToPlay (44100.0, 256);
     std::atomic<bool> stop { false };
     OutputCheck check;
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        while (! stop)
-            process (*plugin, buffer, 256, check);
-    });
+    auto audio = playUntil (stop, *plugin, check);
     auto automate = [&] (int seed) {
         juce::Random random (seed);
         for (int k = 0; k < 20000; ++k)
@@ -333,14 +343,7 @@ TEST (HostedRobustness, EditorOpensAndClosesWhileProcessing)
     plugin->prepareToPlay (44100.0, 256);
     std::atomic<bool> stop { false };
     OutputCheck check;
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        while (! stop)
-        {
-            process (*plugin, buffer, 256, check);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
+    auto audio = playUntil (stop, *plugin, check, 2);
     for (int round = 0; round < 4; ++round)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());

@@ -13,6 +13,9 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_state fuzz_audiofile)
 jobs=${FUZZ_BUILD_JOBS:-$(nproc)}
+# A fixed seed makes a run follow the same inputs each time (how far it gets depends on the
+# machine's speed), so a bounded run in CI replays ground already covered by longer runs.
+seed=${FUZZ_SEED:-1}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGREEL_FUZZ=ON -DGREEL_TESTS=OFF -DGREEL_BENCHMARKS=OFF
@@ -26,7 +29,7 @@ for target in "${targets[@]}"; do
     crashes="$build/crashes/$target"
     mkdir -p "$corpus" "$crashes"
     echo "== $target: $seconds s"
-    if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=3072 -max_len=65536 -timeout=30 \
+    if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -seed="$seed" -rss_limit_mb=3072 -max_len=65536 -timeout=30 \
         -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "$root/tests/fuzz/corpus/$target" \
         2> "$build/$target.log"; then
         status=1

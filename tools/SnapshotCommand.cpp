@@ -2,8 +2,10 @@
 #include "family/ScalingEditor.h"
 #include "processor/PluginProcessor.h"
 #include "tools/Args.h"
+#include "tools/Callouts.h"
 #include "tools/Commands.h"
 #include "tools/MachineOptions.h"
+#include "tools/ScreenScene.h"
 
 #include <cstdio>
 
@@ -20,9 +22,16 @@ int snapshotCommand (int argc, char** argv)
     if (! (scale >= 0.7 && scale <= 2.5))
         return usageError ("--scale must lie in 0.7 .. 2.5, the window's own limits");
 
-    GreelAudioProcessor machine;
-    const auto problem = applyMachineOptions (args, machine);
+    std::string problem;
+    const auto callouts = readCallouts (args.get ("annotate"), problem);
+    float crop[4] = {};
+    if (args.has ("crop") && ! readNumbers (args.get ("crop"), 4, crop))
+        return usageError ("--crop wants X,Y,W,H in base coordinates, not '" + args.get ("crop") + "'");
     if (! problem.empty())
+        return usageError (problem);
+
+    GreelAudioProcessor machine;
+    if (problem = applyMachineOptions (args, machine); ! problem.empty())
         return usageError (problem);
     // Nothing plays here, so show what the audio thread would publish for these parameters.
     machine.shownSync.store (machine.apvts.getRawParameterValue ("sync")->load() > 0.5f);
@@ -30,24 +39,33 @@ int snapshotCommand (int argc, char** argv)
 
     auto content = std::make_unique<GreelAudioProcessorEditor> (machine);
     auto& editor = *content;
+    editor.stopTimer(); // the picture is of one moment: no ripples fade, nothing repaints behind it
     family::ScalingEditor frame (machine, std::move (content));
     // The frame stores its scale when it goes; give it back the size it opened at, so a
     // snapshot never changes the size the user's windows open with.
     const auto openedSize = frame.getBounds();
 
-    if (args.has ("browser"))
-    {
-        editor.setBrowserOpen (true);
-        // Let the folder scan finish so the list shows what is there.
-        for (int i = 0; i < 200 && editor.browser.list.isStillLoading(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
+    if (problem = setUpScene (args, editor); ! problem.empty())
+        return usageError (problem);
     frame.setSize (juce::roundToInt (editor.getWidth() * scale), juce::roundToInt (editor.getHeight() * scale));
+    if (args.has ("menu"))
+        if (problem = openEffectMenu (args, editor, frame, (float) scale); ! problem.empty())
+            return usageError (problem);
 
-    const auto image = frame.createComponentSnapshot (frame.getLocalBounds(), true, 1.0f);
+    auto image = frame.createComponentSnapshot (frame.getLocalBounds(), true, 1.0f);
+    juce::PopupMenu::dismissAllActiveMenus();
     editor.setBrowserOpen (false);
     frame.setBounds (openedSize);
+
+    drawCallouts (image, callouts, (float) scale);
+    if (args.has ("crop"))
+    {
+        const auto area = juce::Rectangle<float> (crop[0], crop[1], crop[2], crop[3]) * (float) scale;
+        const auto clipped = area.toNearestInt().getIntersection (image.getBounds());
+        if (clipped.isEmpty())
+            return usageError ("--crop lies outside the picture");
+        image = image.getClippedImage (clipped).createCopy();
+    }
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("out"));
     file.deleteFile();

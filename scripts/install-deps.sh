@@ -7,7 +7,7 @@ packages=(
     juce-modules-source lv2-dev libcurl4-gnutls-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool fonts-urw-base35
+    xvfb xauth xdotool fonts-urw-base35 fonts-dejavu-core
 )
 
 missing=()

@@ -35,10 +35,18 @@ table() {
 grid() { table '%02x' "$@"; } # the --pattern text: velocities 1..127
 fx() { table '%x' "$@"; }     # the --effects text: effect codes 1..9
 
+# Each picture is made by a process of its own, all at once; `finish` waits for them.
+pids=()
 snap() {
     local name=$1
     shift
-    "$greel" snapshot "$@" --out "$out/$name.png" >/dev/null
+    "$greel" snapshot "$@" --out "$out/$name.png" >/dev/null &
+    pids+=($!)
+}
+finish() {
+    local pid failed=0
+    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+    return $failed
 }
 
 # Row centres: 100.5 + 37 r; step centres: 129 + 34 s (base coordinates, 760 by 520).
@@ -108,4 +116,5 @@ snap top-bar --annotate "clear,classic,midi,file" --scale 1.5 --crop 200,0,560,6
 # --- The window at its smallest. ---
 snap small-window --scale 0.7 --annotate "resize"
 
+finish
 ls "$out"/*.png | wc -l | sed 's/$/ pictures in '"${out//\//\\/}"'/'

@@ -85,7 +85,7 @@ snap greels-bars-1-2 --pattern "$(grid "${beat[@]}")" --set grow=0.8 --step 0 --
     --annotate "cell:0:0/s,at:163:88/n,cell:0:2/se" --crop 20,52,660,220
 snap greels-bars-3-4 --pattern "$(grid "${beat[@]}")" --set grow=0.8 --step 0 --bar 2 --crop 20,52,660,220
 snap greels-bar-4 --pattern "$(grid "${beat[@]}")" --set grow=0.8 --step 0 --bar 3 \
-    --annotate "cell:4:12/sw,cell:4:15/w" --crop 20,52,660,220
+    --annotate "cell:4:12/nw,cell:4:15/ne" --crop 20,52,660,232
 
 # --- The track column: HAT selected, OPEN HAT muted, SNARE soloed, the mouse on CLAP's M. ---
 snap tracks --pattern "$(grid "${classic[@]}")" --set grow=0 --set mute3=1 --set solo1=1 --select 2 \

@@ -156,20 +156,22 @@ void drawCallouts (juce::Image& picture, const std::vector<Callout>& callouts, f
 {
     juce::Graphics g (picture);
     g.addTransform (juce::AffineTransform::scale (scale));
-    g.setFont (greel::small (10.0f, 0.0f).boldened());
+    // A picture of a shrunk window keeps markers of readable size.
+    const auto k = juce::jmax (1.0f, 1.0f / scale);
+    const auto radius = markerRadius * k;
+    g.setFont (greel::small (10.0f * k, 0.0f).boldened());
 
     for (const auto& c : callouts)
     {
         const auto end = c.at + c.toward * c.gap;
-        const auto centre = c.at + c.toward * (c.gap + leaderLength);
+        const auto centre = end + c.toward * (leaderLength * k);
         g.setColour (markerColour);
-        g.drawLine ({ end, centre }, 1.2f);
-        g.fillEllipse (end.x - 1.5f, end.y - 1.5f, 3.0f, 3.0f);
-        g.fillEllipse (centre.x - markerRadius, centre.y - markerRadius, 2 * markerRadius, 2 * markerRadius);
+        g.drawLine ({ end, centre }, 1.2f * k);
+        g.fillEllipse (end.x - 1.5f * k, end.y - 1.5f * k, 3.0f * k, 3.0f * k);
+        const juce::Rectangle<float> marker (centre.x - radius, centre.y - radius, 2 * radius, 2 * radius);
+        g.fillEllipse (marker);
         g.setColour (juce::Colour (0xFF0B0B0B));
-        g.drawText (juce::String (c.number), juce::Rectangle<float> (centre.x - markerRadius, centre.y - markerRadius,
-                                                                     2 * markerRadius, 2 * markerRadius),
-                    juce::Justification::centred, false);
+        g.drawText (juce::String (c.number), marker, juce::Justification::centred, false);
     }
 }
 } // namespace greel::cli

@@ -8,6 +8,7 @@
 #include "tools/ScreenScene.h"
 
 #include <cstdio>
+#include <iostream>
 
 namespace greel::cli
 {
@@ -15,7 +16,15 @@ int snapshotCommand (int argc, char** argv)
 {
     Args args (argc, argv, 2, { "browser" });
     if (! args.has ("out"))
-        return usageError ("snapshot needs --out FILE.png");
+    {
+        std::cerr << "usage: greel snapshot [machine options] [screen options] --out FILE.png\n"
+                  << machineOptionsHelp << sceneOptionsHelp
+                  << "  --browser           the sample browser open on the home folder\n"
+                     "  --scale S           the window's scale, 0.7 .. 2.5\n"
+                     "  --annotate PLACES   numbered markers, such as play,tempo,cell:1:4/n (see tools/Callouts.h)\n"
+                     "  --crop X,Y,W,H      only this part (base coordinates)\n";
+        return 2;
+    }
     const double scale = args.number ("scale", 1.0);
     if (! args.error().empty())
         return usageError (args.error());

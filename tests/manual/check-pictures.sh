@@ -11,6 +11,7 @@ trap 'rm -rf "$fresh"' EXIT
 
 bash "$root/scripts/manual-pictures.sh" "$greel" "$fresh" >/dev/null
 
+rm -f remade-*.png
 status=0
 made=$(cd "$fresh" && ls *.png)
 kept=$(cd "$committed" && ls *.png)

@@ -11,7 +11,7 @@ const char* const sceneOptionsHelp =
     "  --step S --bar B    the clock at step S (0..15) of bar B, as it shows while playing\n"
     "  --select T          the selected track (0..7)\n"
     "  --browse DIR        the sample browser open on DIR; --browse-select NAME picks a file in it\n"
-    "  --hover X,Y         the mouse resting at X,Y (base coordinates, 760 by 520)\n"
+    "  --hover X,Y         the mouse resting at X,Y (base coordinates, 760 by 520) on the grid, a glyph or a box\n"
     "  --press X,Y         a button held at X,Y; each --drag-to X,Y then moves it there\n"
     "  --file-over X,Y     a file from outside being dragged over X,Y\n"
     "  --menu ROW,STEP     the effect menu of that cell, open\n";

@@ -62,7 +62,12 @@ int snapshotCommand (int argc, char** argv)
             return usageError (problem);
 
     auto image = frame.createComponentSnapshot (frame.getLocalBounds(), true, 1.0f);
-    juce::PopupMenu::dismissAllActiveMenus();
+    if (args.has ("menu"))
+    {
+        // The menu window goes on the message loop; let it go while the frame it sits in lives.
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
     editor.setBrowserOpen (false);
     frame.setBounds (openedSize);
 

@@ -83,6 +83,8 @@ snap effect-marks --pattern "$(grid 1:0=100 1:1=100 1:2=100 1:3=100 1:4=100 1:5=
 beat=("${classic[@]}" 4:8=90)
 snap greels-bars-1-2 --pattern "$(grid "${beat[@]}")" --set grow=0.8 --step 0 --bar 0 \
     --annotate "cell:0:0/s,at:163:88/n,cell:0:2/se" --crop 20,52,660,220
+snap greels-little --pattern "$(grid "${beat[@]}")" --set grow=0.25 --crop 20,52,660,220
+snap greels-all --pattern "$(grid "${beat[@]}")" --set grow=1 --crop 20,52,660,220
 snap greels-bars-3-4 --pattern "$(grid "${beat[@]}")" --set grow=0.8 --step 0 --bar 2 --crop 20,52,660,220
 snap greels-bar-4 --pattern "$(grid "${beat[@]}")" --set grow=0.8 --step 0 --bar 3 \
     --annotate "cell:4:12/nw,cell:4:15/ne" --crop 20,52,660,232

@@ -110,7 +110,7 @@ snap pads-turned --set tune0=7 --set decay0=0.9 --set tone0=0.2 --set lvl0=-6 --
 snap transport-sync --annotate "play,tempo,rate" --scale 2 --crop 38,380,200,75
 snap transport-free --set sync=0 --set tempo=128 --set run=1 --set rate=3 --step 5 --scale 2 --crop 38,405,200,50
 snap transport-off --set pattern=0 --scale 2 --crop 38,405,200,50
-snap counts-triplets --set rate=3 --scale 1.5 --crop 100,54,570,22
+snap counts-triplets --set rate=3 --set grow=0 --scale 1.5 --crop 100,56,570,18
 
 # --- The top bar: CLEAR, CLASSIC, the MIDI handle, FILE. ---
 snap top-bar --annotate "clear,classic,midi,file" --scale 1.5 --crop 200,0,560,62

@@ -173,6 +173,8 @@ TEST (Realtime, UndoAndRedoOnTheMessageThreadLeaveTheAudioThreadAlone)
     ASSERT_NO_FATAL_FAILURE (watchThisThread());
 
     Rig rig (48000.0, 64);
+    for (auto& cell : rig.machine.pattern.cells)
+        cell.store (90);
     rig.set ("grow", 0.5f);
     rig.hostPlays (150.0, 0.0);
 

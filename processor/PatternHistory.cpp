@@ -8,7 +8,7 @@ std::atomic<int32_t>& PatternHistory::entry (int index) noexcept
     return index < numCells ? pattern.cells[index] : pattern.effects[index - numCells];
 }
 
-void PatternHistory::beginEdit() noexcept
+void PatternHistory::beginEdit()
 {
     if (open)
         endEdit();

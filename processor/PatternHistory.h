@@ -23,7 +23,7 @@ public:
     explicit PatternHistory (Pattern& grid) noexcept : pattern (grid) {}
 
     // Beginning an edit while one is open ends the open one first.
-    void beginEdit() noexcept;
+    void beginEdit();
     // An edit that changed nothing leaves the history as it was; any other drops the redo side.
     void endEdit();
     // Both end an open edit first; false when there is nothing to undo or redo.
@@ -40,7 +40,7 @@ public:
     // One edit made within a single call.
     struct Scope
     {
-        explicit Scope (PatternHistory& h) noexcept : history (h) { history.beginEdit(); }
+        explicit Scope (PatternHistory& h) : history (h) { history.beginEdit(); }
         ~Scope() { history.endEdit(); }
         Scope (const Scope&) = delete;
         Scope& operator= (const Scope&) = delete;

@@ -113,6 +113,7 @@ void GreelAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
     if (inside (p, 230.0f, 280.0f, 12.0f, 34.0f))
     {
+        const greel::PatternHistory::Scope edit (processor.history);
         for (int i = 0; i < greel::numTracks * greel::numSteps; ++i)
         {
             processor.pattern.cells[i].store (0);
@@ -122,7 +123,10 @@ void GreelAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     }
 
     if (inside (p, 286.0f, 348.0f, 12.0f, 34.0f))
+    {
+        const greel::PatternHistory::Scope edit (processor.history);
         return processor.plantClassic();
+    }
 
     if (const auto t = glyphAt (p); t >= 0)
     {
@@ -143,6 +147,9 @@ void GreelAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         if (e.mods.isPopupMenu())
             return fxMenu (cell.row, cell.step);
 
+        // A plant with the stroke that follows it, or a click or drag on a planted hit: one edit,
+        // ended in mouseUp.
+        processor.history.beginEdit();
         const auto velocity = processor.pattern.cell (cell.row, cell.step);
         if (velocity <= 0)
         {
@@ -193,6 +200,8 @@ void GreelAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
     {
         toggleParameter ("sync");
     }
+    if (dragMode == 1 || dragMode == 3)
+        processor.history.endEdit();
     dragMode = 0;
 }
 
@@ -200,6 +209,22 @@ void GreelAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const
 {
     if (inside (e.position, 237.5f, 309.5f, 412.0f, 452.0f) && std::abs (wheel.deltaY) > 0.01f)
         stepVoice (wheel.deltaY > 0.0f ? 1 : -1);
+}
+
+bool GreelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Command is Ctrl here and Cmd on macOS; shift may turn the key code upper-case.
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+    const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+    if (letter == 'z' && ! mods.isShiftDown())
+        processor.history.undo();
+    else if ((letter == 'z' && mods.isShiftDown()) || (letter == 'y' && ! mods.isShiftDown()))
+        processor.history.redo();
+    else
+        return false;
+    return true;
 }
 
 void GreelAudioProcessorEditor::pressPlay()
@@ -223,6 +248,7 @@ void GreelAudioProcessorEditor::pressPlay()
 
 void GreelAudioProcessorEditor::clearTrack (int track)
 {
+    const greel::PatternHistory::Scope edit (processor.history);
     for (int s = 0; s < greel::numSteps; ++s)
     {
         processor.pattern.setCell (track, s, 0);
@@ -270,6 +296,7 @@ void GreelAudioProcessorEditor::applyFxChoice (int row, int step, int id)
 {
     if (id == 0)
         return;
+    const greel::PatternHistory::Scope edit (processor.history);
     if (id == removeHitId)
     {
         processor.pattern.setCell (row, step, 0);

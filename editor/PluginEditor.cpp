@@ -81,6 +81,7 @@ GreelAudioProcessorEditor::GreelAudioProcessorEditor (GreelAudioProcessor& owner
     // Hits from before the editor opened are not shown.
     hitLogRead = processor.hitLogCount.load();
 
+    setWantsKeyboardFocus (true); // for the undo keys
     setSize (baseWidth, baseHeight);
     startTimer (25);
 }
@@ -88,6 +89,8 @@ GreelAudioProcessorEditor::GreelAudioProcessorEditor (GreelAudioProcessor& owner
 GreelAudioProcessorEditor::~GreelAudioProcessorEditor()
 {
     stopTimer();
+    // Closed in the middle of a gesture on the grid: what it did so far is one edit.
+    processor.history.endEdit();
 }
 
 void GreelAudioProcessorEditor::resized()

@@ -4,6 +4,7 @@
 #include "engine/Hit.h"
 #include "engine/Limiter.h"
 #include "pattern/Pattern.h"
+#include "processor/PatternHistory.h"
 #include "usersound/Kit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -74,6 +75,7 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
     greel::Pattern pattern;
+    greel::PatternHistory history { pattern }; // the editor's edits to the pattern, message thread only
     greel::Engine engine;
     greel::Hit previewHit;
     uint32_t hitSerial = 1;

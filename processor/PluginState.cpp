@@ -97,6 +97,8 @@ void GreelAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     auto tree = juce::ValueTree::fromXml (*xml);
     xml.reset();
+    // Another project or preset: its pattern must not be undone into the one before.
+    history.clear();
 
     const auto sound = tree.getProperty ("sound").toString();
     const auto soundRight = tree.getProperty ("soundRight").toString();

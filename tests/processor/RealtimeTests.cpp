@@ -106,11 +106,11 @@ std::shared_ptr<const greel::Kit> clickKit (int length)
     kit->slices.push_back (slice);
     return kit;
 }
-} // namespace
 
-TEST (Realtime, ProcessBlockNeitherAllocatesNorLocks)
+// Watches the calling thread from now on, after proving that the watch sees an allocation and a
+// lock there: otherwise the zeros the tests expect would prove nothing.
+void watchThisThread()
 {
-    // The watch itself must work, or the zeros below would prove nothing.
     audioThread = std::this_thread::get_id();
     watching = true;
     auto* probe = new int (3);
@@ -123,6 +123,12 @@ TEST (Realtime, ProcessBlockNeitherAllocatesNorLocks)
     ASSERT_EQ (locks.load(), 1);
     allocations = 0;
     locks = 0;
+}
+} // namespace
+
+TEST (Realtime, ProcessBlockNeitherAllocatesNorLocks)
+{
+    ASSERT_NO_FATAL_FAILURE (watchThisThread());
 
     Rig rig (48000.0, 64);
     for (int i = 0; i < 128; ++i)
@@ -158,6 +164,61 @@ TEST (Realtime, ProcessBlockNeitherAllocatesNorLocks)
     }
     EXPECT_EQ (blocks, 4000);
     EXPECT_GT (rig.machine.hitLogCount.load(), 1000);
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+}
+
+TEST (Realtime, UndoAndRedoOnTheMessageThreadLeaveTheAudioThreadAlone)
+{
+    ASSERT_NO_FATAL_FAILURE (watchThisThread());
+
+    Rig rig (48000.0, 64);
+    for (auto& cell : rig.machine.pattern.cells)
+        cell.store (90);
+    rig.set ("grow", 0.5f);
+    rig.hostPlays (150.0, 0.0);
+
+    // The message thread edits the pattern and walks its history back and forth while blocks run.
+    std::atomic<bool> stop { false };
+    std::atomic<long> walks { 0 };
+    std::thread messageThread ([&]
+    {
+        auto& history = rig.machine.history;
+        for (int n = 0; ! stop.load(); ++n)
+        {
+            {
+                const greel::PatternHistory::Scope edit (history);
+                for (int s = 0; s < 16; ++s)
+                {
+                    rig.machine.pattern.setCell (n % 8, s, (n + s) % 3 == 0 ? 0 : 20 + (n * 7 + s) % 100);
+                    rig.machine.pattern.setEffect (n % 8, s, (n + s) % 10);
+                }
+            }
+            for (int k = 0; k < 3; ++k)
+                history.undo();
+            for (int k = 0; k < 3; ++k)
+                history.redo();
+            walks.fetch_add (1);
+        }
+    });
+
+    long blocks = 0;
+    for (; blocks < 4000 || walks.load() < 200; ++blocks)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        watching = true;
+        rig.machine.processBlock (buffer, midi);
+        watching = false;
+        auto pos = *rig.head.info.getPpqPosition();
+        rig.head.info.setPpqPosition (pos + 64.0 / 48000.0 * 150.0 / 60.0);
+    }
+    stop = true;
+    messageThread.join();
+
+    EXPECT_GE (walks.load(), 200);
+    EXPECT_EQ (rig.machine.history.undoSteps(), greel::PatternHistory::maxSteps) << "the walks did edit";
+    EXPECT_GT (rig.machine.hitLogCount.load(), 100);
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (locks.load(), 0);
 }

@@ -54,7 +54,7 @@ juce::Rectangle<int> xGeometry (const juce::String& window)
 }
 } // namespace
 
-TEST (EditorRealWindow, AnXClickPlantsAHitAndAnXResizeKeepsTheAspectRatio)
+TEST (EditorRealWindow, AnXClickPlantsAHitCtrlZTakesItBackAndAnXResizeKeepsTheAspectRatio)
 {
     if (! haveXdotool())
         GTEST_SKIP() << "needs an X display and xdotool";
@@ -84,6 +84,15 @@ TEST (EditorRealWindow, AnXClickPlantsAHitAndAnXResizeKeepsTheAspectRatio)
         << "the click did not reach the grid";
     EXPECT_EQ (machine.pattern.cell (5, 2), 0);
     EXPECT_EQ (machine.pattern.cell (4, 3), 0);
+
+    // The click gave the editor the keyboard focus: Ctrl+Z takes the hit back, the redo keys bring it again.
+    xdotool ({ "key", "ctrl+z" });
+    EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 0; }, 5000)) << "Ctrl+Z did not undo";
+    xdotool ({ "key", "ctrl+shift+z" });
+    EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 100; }, 5000)) << "Ctrl+Shift+Z did not redo";
+    xdotool ({ "key", "ctrl+z", "ctrl+y" });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (machine.pattern.cell (5, 3), 100) << "Ctrl+Y did not redo";
 
     // Drag the window to a shape of the wrong proportions: it settles back on 760:520.
     xdotool ({ "windowsize", id, "1140", "600" });

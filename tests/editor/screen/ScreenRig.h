@@ -24,15 +24,14 @@ inline float rowCentreY (int row)
 const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
 const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
 
-// A machine and its editor without a window; mouse gestures are fed to the editor as events.
-struct Rig
+// An editor over a machine, without a window; mouse gestures are fed to the editor as events.
+struct EditorOver
 {
-    GreelAudioProcessor machine;
-    GreelAudioProcessorEditor editor { machine };
+    GreelAudioProcessorEditor editor;
     juce::Point<float> down;
     juce::ModifierKeys buttons = left;
 
-    Rig() { editor.stopTimer(); }
+    explicit EditorOver (GreelAudioProcessor& machine) : editor (machine) { editor.stopTimer(); }
 
     juce::MouseEvent event (juce::Point<float> at) const
     {
@@ -57,6 +56,18 @@ struct Rig
         press (at, mods);
         release (at);
     }
+};
+
+// Base classes are built in order: the machine exists before the screen that edits it.
+struct OwnMachine
+{
+    GreelAudioProcessor machine;
+};
+
+// A machine and its editor without a window.
+struct Rig : OwnMachine, EditorOver
+{
+    Rig() : EditorOver (machine) {}
 
     float param (const juce::String& id) const { return machine.apvts.getRawParameterValue (id)->load(); }
     void set (const juce::String& id, float plain)

@@ -1,6 +1,8 @@
 // The built VST3 under the treatment real hosts give it: many instances, every usual rate and
 // block size, automation on every block, state calls while playing, processing from another
 // thread, suspend and resume, and the editor opened while audio runs.
+#include "tests/support/MessageLoop.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -118,7 +120,13 @@ float savedPlainValue (juce::AudioPluginInstance& plugin, const juce::String& id
     return NAN;
 }
 
-void settleMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+// The wrapper tells the host of a new latency through the message loop: wait for it, as a host
+// would, rather than for a fixed time that a loaded machine can overrun.
+void expectLatencySettlesAt (juce::AudioPluginInstance& plugin, int expected)
+{
+    greeltest::pumpUntil ([&] { return plugin.getLatencySamples() == expected; });
+    EXPECT_EQ (plugin.getLatencySamples(), expected);
+}
 } // namespace
 
 TEST (HostedRobustness, ManyInstancesComeAndGo)
@@ -162,9 +170,7 @@ TEST (HostedRobustness, EveryRateAndBlockSizePlaysCleanAndFallsSilent)
             playOwnClock (*plugin);
             const int maxBlock = size > 0 ? size : 1024;
             plugin->prepareToPlay (sampleRate, maxBlock);
-            settleMessages();
-            const int expectedLatency = std::max (8, (int) (0.0015 * sampleRate));
-            EXPECT_EQ (plugin->getLatencySamples(), expectedLatency);
+            expectLatencySettlesAt (*plugin, std::max (8, (int) (0.0015 * sampleRate)));
 
             juce::AudioBuffer<float> buffer (2, maxBlock);
             OutputCheck check;
@@ -272,8 +278,7 @@ TEST (HostedRobustness, AudioRunsOnAnotherThreadAndSurvivesSuspendAndResume)
     {
         const long before = check.nonZero;
         plugin->prepareToPlay (sampleRate, 480);
-        settleMessages();
-        EXPECT_EQ (plugin->getLatencySamples(), (int) (0.0015 * sampleRate));
+        expectLatencySettlesAt (*plugin, (int) (0.0015 * sampleRate));
         playOnAudioThread (200);
         EXPECT_GT (check.nonZero, before);
         plugin->releaseResources();

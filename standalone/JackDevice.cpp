@@ -179,19 +179,22 @@ void JackDevice::process (int frames) noexcept
     cycleMidi = nullptr;
 }
 
-void JackDevice::addCycleMidi (juce::MidiBuffer& destination, int start, int count) const noexcept
+void JackDevice::addCycleMidi (juce::MidiBuffer& destination, int start, int count, int maxEvents) const noexcept
 {
     if (cycleMidi == nullptr)
         return;
     const auto events = lib->midiEventCount (cycleMidi);
-    for (uint32_t i = 0; i < events; ++i)
+    for (uint32_t i = 0; i < events && maxEvents > 0; ++i)
     {
         jack_midi_event_t event;
-        if (lib->midiEventGet (&event, cycleMidi, i) != 0)
+        if (lib->midiEventGet (&event, cycleMidi, i) != 0 || event.size == 0 || event.size > 3)
             continue;
         const int frame = (int) event.time;
         if (frame >= start && frame < start + count)
+        {
             destination.addEvent (event.buffer, (int) event.size, frame - start);
+            --maxEvents;
+        }
     }
 }
 

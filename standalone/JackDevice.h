@@ -40,9 +40,10 @@ public:
     int getOutputLatencyInSamples() override;
     int getInputLatencyInSamples() override;
 
-    // Audio thread, inside the device's callback only: adds this cycle's MIDI from frame
-    // `start` for `count` frames to `destination`, at positions relative to `start`.
-    void addCycleMidi (juce::MidiBuffer& destination, int start, int count) const noexcept;
+    // Audio thread, inside the device's callback only: adds this cycle's short messages (the
+    // machine reads nothing longer) from frame `start` for `count` frames to `destination`, at
+    // positions relative to `start`, at most `maxEvents` of them.
+    void addCycleMidi (juce::MidiBuffer& destination, int start, int count, int maxEvents) const noexcept;
 
 private:
     const jack::Library* lib = jack::library();

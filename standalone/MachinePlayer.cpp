@@ -12,7 +12,8 @@ void MachinePlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
     const double rate = device->getCurrentSampleRate();
     blockSize = juce::jmax (1, device->getCurrentBufferSizeSamples());
     buffer.setSize (2, blockSize);
-    midi.ensureSize (4096);
+    // Room for the queue and a block's worth of JACK events, so adding them never allocates.
+    midi.ensureSize (16 * (queued.size() + maxJackEvents));
     machine.setRateAndBufferSizeDetails (rate, blockSize);
     machine.prepareToPlay (rate, blockSize);
 }
@@ -34,7 +35,7 @@ void MachinePlayer::audioDeviceIOCallbackWithContext (const float* const*, int, 
         if (start == 0)
             takeQueuedMidi();
         if (jack != nullptr)
-            jack->addCycleMidi (midi, start, count);
+            jack->addCycleMidi (midi, start, count, maxJackEvents);
 
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, count);
         piece.clear();

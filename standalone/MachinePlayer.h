@@ -32,6 +32,7 @@ private:
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     int blockSize = 0;
+    static constexpr int maxJackEvents = 512;
 
     using ShortMessage = std::array<uint8_t, 3>;
     juce::AbstractFifo queue { 256 };

@@ -212,6 +212,9 @@ void JackDeviceType::scanForDevices()
     for (const auto& port : PortList (*lib, scanner, JackPortIsInput).all())
         if (owner (port) != JackDevice::clientName)
             destinations.addIfNotAlreadyThere (owner (port));
+    // The sound card's playback, wherever the server lists it ("system" under jackd).
+    const auto physical = PortList (*lib, scanner, JackPortIsInput | JackPortIsPhysical).all();
+    defaultIndex = physical.isEmpty() ? 0 : juce::jmax (0, destinations.indexOf (owner (physical[0])));
     lib->clientClose (scanner);
 }
 
@@ -220,10 +223,7 @@ juce::StringArray JackDeviceType::getDeviceNames (bool wantInputNames) const
     return wantInputNames ? juce::StringArray() : destinations;
 }
 
-int JackDeviceType::getDefaultDeviceIndex (bool) const
-{
-    return juce::jmax (0, destinations.indexOf ("system"));
-}
+int JackDeviceType::getDefaultDeviceIndex (bool) const { return defaultIndex; }
 
 int JackDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const
 {

@@ -67,7 +67,8 @@ private:
 };
 
 // The JACK entry of the audio settings: one device per client that takes audio in, found
-// only while a server is running (never started on demand).
+// only while a server is running (never started on demand); the sound card's playback is
+// the default.
 class JackDeviceType : public juce::AudioIODeviceType
 {
 public:
@@ -83,5 +84,6 @@ public:
 
 private:
     juce::StringArray destinations;
+    int defaultIndex = 0;
 };
 } // namespace greel

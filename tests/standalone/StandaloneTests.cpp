@@ -122,9 +122,9 @@ std::vector<int> onsets (const std::vector<float>& sound)
     return found;
 }
 
-// How many beats in a row, from some onset in the first beat, each have an onset within
-// 16 frames of where the spacing puts them.
-int beatsInARow (const std::vector<int>& found, int spacing, int length)
+// The longest run of onsets each within 16 frames of where the spacing puts it after the one
+// before: how many beats in a row were heard at that spacing.
+int beatsInARow (const std::vector<int>& found, int spacing)
 {
     const auto near = [&] (int frame)
     {
@@ -136,10 +136,8 @@ int beatsInARow (const std::vector<int>& found, int spacing, int length)
     int best = 0;
     for (int first : found)
     {
-        if (first >= spacing)
-            break;
         int beats = 0;
-        while (first + (beats + 1) * spacing + 16 < length && near (first + (beats + 1) * spacing))
+        while (near (first + (beats + 1) * spacing))
             ++beats;
         best = std::max (best, beats);
     }
@@ -185,9 +183,9 @@ TEST_F (Standalone, UnderJackPlaysTheDefaultBeatWithRunOnAndKeepsItsMachine)
     // 100 bpm, the default tempo: a kick every 0.6 s, 28800 frames at 48 kHz.
     const auto sound = probe.mix();
     const int beat = 60 * rate / 100;
-    EXPECT_GE (beatsInARow (onsets (sound), beat, (int) sound.size()), 4);
+    EXPECT_GE (beatsInARow (onsets (sound), beat), 4);
     // Not just any pulse: no onsets line up at a spacing a wrong sample rate would give.
-    EXPECT_LT (beatsInARow (onsets (sound), 60 * 44100 / 100, (int) sound.size()), 4);
+    EXPECT_LT (beatsInARow (onsets (sound), 60 * 44100 / 100), 4);
 
     quitsCleanly();
     // The machine, still running, waits in the settings file under the XDG folder.

@@ -206,8 +206,8 @@ TEST_F (Standalone, UnderJackPlaysMidiNotesAtTheFramesTheyArrive)
     startProgram ({});   // a fresh machine: run off, so only the notes sound
 
     // Two rim shots (note 42, track 6) half a second apart, at different frames within their
-    // cycles of 256.
-    const int first = rate / 4 + 202, second = first + rate / 2 + 50;
+    // cycles of 256, the first well after the ports are connected.
+    const int first = rate / 2 + 202, second = first + rate / 2 + 50;
     JackProbe probe (rate + rate / 2, { { first, 42 }, { second, 42 } });
     ASSERT_TRUE (probe.ok());
     expectPorts (probe);

@@ -1,5 +1,7 @@
 #include "family/ScalingEditor.h"
 
+#include "family/SettingsFile.h"
+
 #include <cmath>
 
 namespace family
@@ -23,21 +25,6 @@ juce::PropertiesFile::Options settingsOptions()
     options.processLock = nullptr;
     return options;
 }
-
-#if ! JUCE_MAC
-// The framework would put the file straight into the home folder here; keep it with the
-// user's other settings instead, where the desktop's conventions put them.
-juce::File settingsFile (const juce::PropertiesFile::Options& options)
-{
-    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto base = juce::File::isAbsolutePath (configHome)
-                          ? juce::File (configHome)
-                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
-
-    return base.getChildFile (options.folderName)
-               .getChildFile (options.applicationName + options.filenameSuffix);
-}
-#endif
 } // namespace
 
 ScalingEditor::ScalingEditor (juce::AudioProcessor& owner, std::unique_ptr<juce::Component> contentToShow)
@@ -103,12 +90,7 @@ void ScalingEditor::setContentSize (int width, int height)
 
 std::unique_ptr<juce::PropertiesFile> ScalingEditor::sharedOptions() const
 {
-    const auto options = settingsOptions();
-   #if JUCE_MAC
-    return std::make_unique<juce::PropertiesFile> (options);
-   #else
-    return std::make_unique<juce::PropertiesFile> (settingsFile (options), options);
-   #endif
+    return openSettings (settingsOptions());
 }
 
 void ScalingEditor::setLimitsFor (int width, int height)

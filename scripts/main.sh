@@ -7,19 +7,24 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 build="$root/build-release"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGREEL_TESTS=OFF -DGREEL_BENCHMARKS=OFF
-cmake --build "$build" --target QVGreel_All greel
+cmake --build "$build" --target QVGreel_All greel QVGreel_Desktop
 
 artefacts="$build/QVGreel_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/QV Greel.vst3" "$HOME/.lv2/QV Greel.lv2"
 cp -r "$artefacts/VST3/QV Greel.vst3" "$HOME/.vst3/"
 cp -r "$artefacts/LV2/QV Greel.lv2" "$HOME/.lv2/"
+# The standalone program with its menu entry and icons, under the user's own data folder.
+cmake --install "$build" --prefix "$HOME/.local" > /dev/null
+if command -v update-desktop-database > /dev/null; then
+    update-desktop-database -q "$HOME/.local/share/applications" || true
+fi
 
 echo
 echo "Installed:"
 echo "  VST3        $HOME/.vst3/QV Greel.vst3"
 echo "  LV2         $HOME/.lv2/QV Greel.lv2"
-echo "  Standalone  $artefacts/Standalone/QV Greel"
+echo "  Standalone  $HOME/.local/bin/qv-greel (menu entry \"QV Greel\": $HOME/.local/share/applications/qv-greel.desktop)"
 echo "  greel tool  $build/tools/greel"
 
 # The demo: eight bars of the default beat, once with a little growth and once with all of it and swing.

@@ -12,4 +12,5 @@ int analyseCommand (int argc, char** argv);
 int stateCommand (int argc, char** argv);
 int hitCommand (int argc, char** argv);
 int snapshotCommand (int argc, char** argv);
+int iconCommand (int argc, char** argv);
 } // namespace greel::cli

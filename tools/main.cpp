@@ -23,6 +23,7 @@ const Command commands[] = {
     { "analyse", greel::cli::analyseCommand, "analyse FILE [--json]               slices and track assignment of a recording" },
     { "state", greel::cli::stateCommand, "state --out FILE [--state F --set id=v --pattern H --effects H --sample T=F] | --in FILE --dump" },
     { "snapshot", greel::cli::snapshotCommand, "snapshot [machine options] [screen options] [--browser] [--scale S] [--annotate PLACES] [--crop X,Y,W,H] --out FILE.png" },
+    { "icon", greel::cli::iconCommand, "icon [--size 256] --out FILE.png       the standalone program's icon" },
     { "hit", greel::cli::hitCommand, "hit --track T --voice V [--velocity --tune --decay --tone --level --pan --seed --rate --seconds] --out FILE.wav" },
 };
 

@@ -1,0 +1,239 @@
+#include "standalone/JackDevice.h"
+
+namespace greel
+{
+namespace
+{
+// Port lists JACK hands out are freed by JACK.
+struct PortList
+{
+    const jack::Library& lib;
+    const char** names;
+
+    PortList (const jack::Library& library, jack_client_t* client, unsigned long flags)
+        : lib (library), names (library.getPorts (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags)) {}
+    ~PortList()
+    {
+        if (names != nullptr)
+            lib.free (names);
+    }
+
+    juce::StringArray all() const
+    {
+        juce::StringArray result;
+        for (auto* name = names; name != nullptr && *name != nullptr; ++name)
+            result.add (juce::CharPointer_UTF8 (*name));
+        return result;
+    }
+};
+
+juce::String owner (const juce::String& portName)
+{
+    return portName.upToFirstOccurrenceOf (":", false, false);
+}
+} // namespace
+
+JackDevice::JackDevice (const juce::String& connectTo)
+    : juce::AudioIODevice (connectTo, "JACK")
+{
+    if (lib == nullptr)
+        return;
+    client = lib->clientOpen (clientName, JackNoStartServer, nullptr);
+    if (client == nullptr)
+        return;
+    outputs[0] = lib->portRegister (client, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    outputs[1] = lib->portRegister (client, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    midiIn = lib->portRegister (client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+}
+
+JackDevice::~JackDevice()
+{
+    close();
+    if (client != nullptr)
+        lib->clientClose (client);
+}
+
+juce::StringArray JackDevice::getOutputChannelNames() { return { "left", "right" }; }
+juce::StringArray JackDevice::getInputChannelNames() { return {}; }
+
+juce::Array<double> JackDevice::getAvailableSampleRates()
+{
+    return { getCurrentSampleRate() };
+}
+
+juce::Array<int> JackDevice::getAvailableBufferSizes()
+{
+    return { getCurrentBufferSizeSamples() };
+}
+
+int JackDevice::getDefaultBufferSize() { return getCurrentBufferSizeSamples(); }
+
+int JackDevice::getCurrentBufferSizeSamples()
+{
+    return client != nullptr ? (int) lib->bufferSize (client) : 0;
+}
+
+double JackDevice::getCurrentSampleRate()
+{
+    return client != nullptr ? (double) lib->sampleRate (client) : 0.0;
+}
+
+// JACK decides rate and block size for the whole graph; the arguments can only agree.
+juce::String JackDevice::open (const juce::BigInteger&, const juce::BigInteger&, double, int)
+{
+    close();
+    if (client == nullptr || outputs[0] == nullptr || outputs[1] == nullptr || midiIn == nullptr)
+    {
+        lastError = "No JACK server is running";
+        return lastError;
+    }
+    lastError.clear();
+    lib->setProcessCallback (client, processCallback, this);
+    lib->onShutdown (client, shutdownCallback, this);
+    if (lib->activate (client) != 0)
+    {
+        lastError = "JACK refused to activate the client";
+        return lastError;
+    }
+    opened = true;
+    connectOutputs();
+    return {};
+}
+
+void JackDevice::connectOutputs()
+{
+    juce::StringArray targets;
+    for (const auto& port : PortList (*lib, client, JackPortIsInput).all())
+        if (owner (port) == getName())
+            targets.add (port);
+    if (targets.isEmpty())
+        return;
+    // A mono destination gets both sides.
+    for (int side = 0; side < 2; ++side)
+        lib->connect (client, lib->portName (outputs[side]), targets[juce::jmin (side, targets.size() - 1)].toRawUTF8());
+}
+
+void JackDevice::close()
+{
+    stop();
+    if (opened && ! serverGone.load())
+        lib->deactivate (client);
+    opened = false;
+}
+
+bool JackDevice::isOpen() { return opened && ! serverGone.load(); }
+
+void JackDevice::start (juce::AudioIODeviceCallback* newCallback)
+{
+    if (! opened || newCallback == callback)
+        return;
+    if (newCallback != nullptr)
+        newCallback->audioDeviceAboutToStart (this);
+    juce::AudioIODeviceCallback* old = nullptr;
+    {
+        const juce::SpinLock::ScopedLockType hold (callbackLock);
+        old = callback;
+        callback = newCallback;
+    }
+    if (old != nullptr)
+        old->audioDeviceStopped();
+}
+
+void JackDevice::stop() { start (nullptr); }
+bool JackDevice::isPlaying() { return callback != nullptr; }
+juce::String JackDevice::getLastError() { return serverGone.load() ? "The JACK server has stopped" : lastError; }
+int JackDevice::getCurrentBitDepth() { return 32; }
+juce::BigInteger JackDevice::getActiveOutputChannels() const { return juce::BigInteger (3); }
+juce::BigInteger JackDevice::getActiveInputChannels() const { return {}; }
+// JACK reports latency to the graph per port; the device adds none of its own.
+int JackDevice::getOutputLatencyInSamples() { return 0; }
+int JackDevice::getInputLatencyInSamples() { return 0; }
+
+int JackDevice::processCallback (jack_nframes_t frames, void* self)
+{
+    static_cast<JackDevice*> (self)->process ((int) frames);
+    return 0;
+}
+
+void JackDevice::shutdownCallback (void* self)
+{
+    static_cast<JackDevice*> (self)->serverGone.store (true);
+}
+
+void JackDevice::process (int frames) noexcept
+{
+    float* out[2] = { static_cast<float*> (lib->portBuffer (outputs[0], (jack_nframes_t) frames)),
+                      static_cast<float*> (lib->portBuffer (outputs[1], (jack_nframes_t) frames)) };
+    cycleMidi = lib->portBuffer (midiIn, (jack_nframes_t) frames);
+
+    const juce::SpinLock::ScopedTryLockType hold (callbackLock);
+    if (hold.isLocked() && callback != nullptr)
+    {
+        callback->audioDeviceIOCallbackWithContext (nullptr, 0, out, 2, frames, {});
+    }
+    else
+    {
+        juce::FloatVectorOperations::clear (out[0], frames);
+        juce::FloatVectorOperations::clear (out[1], frames);
+    }
+    cycleMidi = nullptr;
+}
+
+void JackDevice::addCycleMidi (juce::MidiBuffer& destination, int start, int count, int maxEvents) const noexcept
+{
+    if (cycleMidi == nullptr)
+        return;
+    const auto events = lib->midiEventCount (cycleMidi);
+    for (uint32_t i = 0; i < events && maxEvents > 0; ++i)
+    {
+        jack_midi_event_t event;
+        if (lib->midiEventGet (&event, cycleMidi, i) != 0 || event.size == 0 || event.size > 3)
+            continue;
+        const int frame = (int) event.time;
+        if (frame >= start && frame < start + count)
+        {
+            destination.addEvent (event.buffer, (int) event.size, frame - start);
+            --maxEvents;
+        }
+    }
+}
+
+JackDeviceType::JackDeviceType() : juce::AudioIODeviceType ("JACK") {}
+
+void JackDeviceType::scanForDevices()
+{
+    destinations.clear();
+    const auto* lib = jack::library();
+    if (lib == nullptr)
+        return;
+    auto* scanner = lib->clientOpen ("QV Greel scan", JackNoStartServer, nullptr);
+    if (scanner == nullptr)
+        return;
+    for (const auto& port : PortList (*lib, scanner, JackPortIsInput).all())
+        if (owner (port) != JackDevice::clientName)
+            destinations.addIfNotAlreadyThere (owner (port));
+    // The sound card's playback, wherever the server lists it ("system" under jackd).
+    const auto physical = PortList (*lib, scanner, JackPortIsInput | JackPortIsPhysical).all();
+    defaultIndex = physical.isEmpty() ? 0 : juce::jmax (0, destinations.indexOf (owner (physical[0])));
+    lib->clientClose (scanner);
+}
+
+juce::StringArray JackDeviceType::getDeviceNames (bool wantInputNames) const
+{
+    return wantInputNames ? juce::StringArray() : destinations;
+}
+
+int JackDeviceType::getDefaultDeviceIndex (bool) const { return defaultIndex; }
+
+int JackDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const
+{
+    return (device == nullptr || asInput) ? -1 : destinations.indexOf (device->getName());
+}
+
+bool JackDeviceType::hasSeparateInputsAndOutputs() const { return true; }
+
+juce::AudioIODevice* JackDeviceType::createDevice (const juce::String& outputDeviceName, const juce::String&)
+{
+    return destinations.contains (outputDeviceName) ? new JackDevice (outputDeviceName) : nullptr;
+}
+} // namespace greel

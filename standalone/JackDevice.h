@@ -1,0 +1,89 @@
+#pragma once
+
+#include "standalone/JackLibrary.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+
+namespace greel
+{
+// The machine as one JACK client named after it: two audio outputs "left" and "right" and
+// a MIDI input "midi_in". The device's name is the client whose inputs the outputs are
+// connected to on opening (usually "system"); the graph may rewire them at will.
+class JackDevice : public juce::AudioIODevice
+{
+public:
+    static constexpr const char* clientName = "QV Greel";
+
+    explicit JackDevice (const juce::String& connectTo);
+    ~JackDevice() override;
+
+    juce::StringArray getOutputChannelNames() override;
+    juce::StringArray getInputChannelNames() override;
+    juce::Array<double> getAvailableSampleRates() override;
+    juce::Array<int> getAvailableBufferSizes() override;
+    int getDefaultBufferSize() override;
+    juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
+                       double sampleRate, int bufferSizeSamples) override;
+    void close() override;
+    bool isOpen() override;
+    void start (juce::AudioIODeviceCallback* callback) override;
+    void stop() override;
+    bool isPlaying() override;
+    juce::String getLastError() override;
+    int getCurrentBufferSizeSamples() override;
+    double getCurrentSampleRate() override;
+    int getCurrentBitDepth() override;
+    juce::BigInteger getActiveOutputChannels() const override;
+    juce::BigInteger getActiveInputChannels() const override;
+    int getOutputLatencyInSamples() override;
+    int getInputLatencyInSamples() override;
+
+    // Audio thread, inside the device's callback only: adds this cycle's short messages (the
+    // machine reads nothing longer) from frame `start` for `count` frames to `destination`, at
+    // positions relative to `start`, at most `maxEvents` of them.
+    void addCycleMidi (juce::MidiBuffer& destination, int start, int count, int maxEvents) const noexcept;
+
+private:
+    const jack::Library* lib = jack::library();
+    jack_client_t* client = nullptr;
+    jack_port_t* outputs[2] = {};
+    jack_port_t* midiIn = nullptr;
+    juce::String lastError;
+    bool opened = false;
+    std::atomic<bool> serverGone { false };
+
+    // The audio thread only tries the lock: while start or stop swaps the callback it
+    // plays silence for a cycle rather than wait.
+    juce::SpinLock callbackLock;
+    juce::AudioIODeviceCallback* callback = nullptr;
+    void* cycleMidi = nullptr;
+
+    static int processCallback (jack_nframes_t frames, void* self);
+    static void shutdownCallback (void* self);
+    void process (int frames) noexcept;
+    void connectOutputs();
+};
+
+// The JACK entry of the audio settings: one device per client that takes audio in, found
+// only while a server is running (never started on demand); the sound card's playback is
+// the default.
+class JackDeviceType : public juce::AudioIODeviceType
+{
+public:
+    JackDeviceType();
+
+    void scanForDevices() override;
+    juce::StringArray getDeviceNames (bool wantInputNames) const override;
+    int getDefaultDeviceIndex (bool forInput) const override;
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override;
+    bool hasSeparateInputsAndOutputs() const override;
+    juce::AudioIODevice* createDevice (const juce::String& outputDeviceName,
+                                       const juce::String& inputDeviceName) override;
+
+private:
+    juce::StringArray destinations;
+    int defaultIndex = 0;
+};
+} // namespace greel

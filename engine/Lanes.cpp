@@ -1,0 +1,193 @@
+#include "engine/Lanes.h"
+#include "engine/DrumModels.h"
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace greel::lanes
+{
+Kernel kernelFor (const Hit& hit) noexcept
+{
+    if (hit.sampled)
+        return Kernel::none;
+    switch (drum::modelIndex (hit))
+    {
+        case 0: return Kernel::kick;
+        case 1: return Kernel::snare;
+        case 2: return Kernel::hat;
+        case 3:
+        case 12:
+        case 15:
+        case 16: return Kernel::pitched;
+        default: return Kernel::none;
+    }
+}
+
+bool available (VectorPath path) noexcept
+{
+    if (path == VectorPath::baseline)
+        return true;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}
+
+VectorPath widest() noexcept
+{
+    return available (VectorPath::wide) ? VectorPath::wide : VectorPath::baseline;
+}
+
+namespace
+{
+// The pitched family's numbers: frequency, pitch depth, output level, click level, first end time.
+struct Pitched
+{
+    double frequency, depth, level, click, earliestEnd;
+    bool triangle;
+};
+
+Pitched pitchedModel (const Hit& h) noexcept
+{
+    switch (drum::modelIndex (h))
+    {
+        case 3:
+        {
+            const auto& m = Hit::toms[h.voice];
+            return { m.frequency, m.pitchDepth, 0.9, 0.0, -1.0, m.triangle };
+        }
+        case 12: return { 310.0, 0.35, 0.9, 0.15, 0.03, false };
+        case 15: return { 470.0, 0.25, 0.9, 0.0, 0.03, false };
+        default: return { 220.0, 9.0, 0.8, 0.0, 0.03, false };
+    }
+}
+} // namespace
+
+void Group::gather (Kernel kernelIn, Hit* const* hitsIn, int countIn) noexcept
+{
+    *this = Group();
+    kernel = kernelIn;
+    count = countIn;
+    auto& r = running;
+    r.noise = Words {} + 1u;
+    earliestEnd = splat (-1.0);
+    for (int l = 0; l < count; ++l)
+    {
+        Hit& h = *hitsIn[l];
+        hits[l] = &h;
+        live |= 1u << l;
+        steps[l] = h.steps;
+        r.time[l] = h.time;
+        dt[l] = 1.0 / h.sampleRate;
+        r.phase1[l] = h.phase1;
+        r.phase2[l] = h.phase2;
+        phaseStep[l] = h.phaseStep;
+        for (int k = 0; k < h.decayCount; ++k)
+        {
+            r.values[k][l] = h.decays[k].value;
+            factors[k][l] = h.decays[k].factor;
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            r.rotorSine[k][l] = h.rotors[k].sine;
+            r.rotorCosine[k][l] = h.rotors[k].cosine;
+            rotorStepSine[k][l] = h.rotors[k].stepSine;
+            rotorStepCosine[k][l] = h.rotors[k].stepCosine;
+        }
+        for (int k = 0; k < 6; ++k)
+            angular[k][l] = h.angular[k];
+        r.noise[l] = h.noise;
+        r.stateA[l] = h.stateA;
+        r.stateB[l] = h.stateB;
+        r.smooth[l] = h.smoothLeft;
+        toneCoefficient[l] = h.toneCoefficient;
+        r.velocity[l] = h.velocity;
+        gainLeft[l] = h.gainLeft;
+        gainRight[l] = h.gainRight;
+
+        bool shape = false;
+        switch (kernel)
+        {
+            case Kernel::kick:
+            {
+                const auto& k = Hit::kicks[h.voice];
+                constants[0][l] = k.frequency;
+                constants[1][l] = k.pitchDepth;
+                constants[2][l] = k.click;
+                constants[3][l] = k.drive;
+                scale[l] = drum::kickDrives.scales[h.voice];
+                threshold[l] = 0.0008;
+                shape = k.triangle;
+                break;
+            }
+            case Kernel::snare:
+            {
+                const auto& s = Hit::snares[h.voice];
+                constants[0][l] = s.frequency1;
+                constants[1][l] = s.frequency2;
+                constants[2][l] = s.pitchDepth;
+                constants[3][l] = s.noiseLevel;
+                scale[l] = (float) s.noiseCoefficient;
+                threshold[l] = 0.0008;
+                shape = s.pitchDepth == 0.0; // turned by rotors
+                break;
+            }
+            case Kernel::hat:
+            {
+                const auto& m = Hit::hats[h.voice];
+                constants[0][l] = m.metal * 0.14;
+                constants[1][l] = m.noise;
+                scale[l] = (float) m.coefficient;
+                threshold[l] = 0.001;
+                break;
+            }
+            default:
+            {
+                const auto p = pitchedModel (h);
+                constants[0][l] = p.frequency;
+                constants[1][l] = p.depth;
+                constants[2][l] = p.level;
+                constants[3][l] = p.click;
+                earliestEnd[l] = p.earliestEnd;
+                threshold[l] = 0.001;
+                shape = p.triangle;
+                break;
+            }
+        }
+        shapes[l] = shape ? -1 : 0;
+        anyShape = anyShape || shape;
+        anyOther = anyOther || ! shape;
+    }
+}
+
+void Group::scatter (int done) noexcept
+{
+    const auto& r = running;
+    for (int l = 0; l < count; ++l)
+    {
+        Hit& h = *hits[l];
+        h.steps = steps[l] + done;
+        h.time = r.time[l];
+        h.phase1 = r.phase1[l];
+        h.phase2 = r.phase2[l];
+        for (int k = 0; k < h.decayCount; ++k)
+            h.decays[k].value = r.values[k][l];
+        for (int k = 0; k < 2; ++k)
+        {
+            h.rotors[k].sine = r.rotorSine[k][l];
+            h.rotors[k].cosine = r.rotorCosine[k][l];
+        }
+        h.noise = r.noise[l];
+        h.stateA = r.stateA[l];
+        h.stateB = r.stateB[l];
+        h.smoothLeft = r.smooth[l];
+        if (kernel == Kernel::hat && h.active)
+        {
+            // The one-voice hat keeps running half-turn counts: set them as its next sample expects.
+            for (int k = 0; k < 6; ++k)
+            {
+                drum::settlePartial (h, k, h.time);
+                h.halfTurns[k] -= h.halfTurnSteps[k];
+            }
+        }
+    }
+}
+
+} // namespace greel::lanes

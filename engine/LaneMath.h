@@ -23,15 +23,6 @@ using Ints = int32_t __attribute__ ((vector_size (16)));
 using Words = uint32_t __attribute__ ((vector_size (16)));
 
 GREEL_LANE Doubles splat (double x) noexcept { return Doubles {} + x; }
-GREEL_LANE Doubles toDoubles (Floats x) noexcept { return __builtin_convertvector (x, Doubles); }
-GREEL_LANE Floats toFloats (Doubles x) noexcept { return __builtin_convertvector (x, Floats); }
-
-// One bit per lane whose mask is set.
-GREEL_LANE unsigned bits (Mask m) noexcept
-{
-    return (unsigned) (m[0] & 1) | (unsigned) (m[1] & 2) | (unsigned) (m[2] & 4) | (unsigned) (m[3] & 8);
-}
-
 // xorshift32 in every lane, as drum::drawNoise.
 GREEL_LANE Floats drawNoise (Words& x) noexcept
 {

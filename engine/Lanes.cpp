@@ -92,7 +92,10 @@ void Group::gather (Kernel kernelIn, Hit* const* hitsIn, int countIn) noexcept
             rotorStepCosine[k][l] = h.rotors[k].stepCosine;
         }
         for (int k = 0; k < 6; ++k)
+        {
             angular[k][l] = h.angular[k];
+            angularOverPi[k][l] = h.angular[k] * (1.0 / drum::pi);
+        }
         r.noise[l] = h.noise;
         r.stateA[l] = h.stateA;
         r.stateB[l] = h.stateB;

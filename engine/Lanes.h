@@ -56,7 +56,7 @@ struct alignas (32) Group
     Doubles dt, phaseStep;
     Doubles factors[4];
     Doubles rotorStepSine[2], rotorStepCosine[2];
-    Doubles angular[6];
+    Doubles angular[6], angularOverPi[6]; // the hat's partials
     Doubles constants[4];           // the model's numbers, per lane
     Doubles threshold, earliestEnd; // the end test's level and first time
     Mask shapes;                    // lanes with the other waveform (triangle, rotor)

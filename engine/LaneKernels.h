@@ -79,7 +79,7 @@ GREEL_LANE Ints halfTurnParity (Doubles angularOverPi, Doubles time, Mask& unsur
 
 struct Kick
 {
-    GREEL_LANE static Floats step (const Group& g, Running& s, unsigned, Doubles& running) noexcept
+    GREEL_LANE static Floats step (Group& g, Running& s, unsigned, Doubles& running) noexcept
     {
         const Floats n = drawNoise (s.noise);
         s.phase1 += g.constants[0] * (1.0 + g.constants[1] * take (g, s, 1)) * g.phaseStep;
@@ -93,7 +93,7 @@ struct Kick
 
 struct Snare
 {
-    GREEL_LANE static Floats step (const Group& g, Running& s, unsigned anchored, Doubles& running) noexcept
+    GREEL_LANE static Floats step (Group& g, Running& s, unsigned anchored, Doubles& running) noexcept
     {
         const Floats n = drawNoise (s.noise);
         const Doubles pitch = (1.0 + g.constants[2] * take (g, s, 1)) * g.phaseStep;
@@ -130,7 +130,7 @@ struct Snare
 
 struct Hat
 {
-    GREEL_LANE static Floats step (const Group& g, Running& s, unsigned, Doubles& running) noexcept
+    GREEL_LANE static Floats step (Group& g, Running& s, unsigned, Doubles& running) noexcept
     {
         const Floats n = drawNoise (s.noise);
         // Six square partials: the sum of their signs is 6 less twice the number that are negative.
@@ -157,9 +157,47 @@ struct Hat
     }
 };
 
+struct Clap
+{
+    GREEL_LANE static Floats step (Group& g, Running& s, unsigned anchored, Doubles& running) noexcept
+    {
+        // decays[1] holds the sum of the bursts begun so far: worked afresh at each anchor, and a
+        // burst is added as it begins.
+        for (int l = 0; l < width; ++l)
+            if ((anchored >> l & 1) != 0)
+            {
+                setLane (s.values[1], l, 0.0);
+                setLane (s.nextBurst, l, 0.0);
+                g.burstsStarted[l] = 0;
+            }
+        if (const unsigned begun = bits (s.nextBurst <= s.time) & g.live; begun != 0)
+            for (int l = 0; l < width; ++l)
+                if ((begun >> l & 1) != 0)
+                {
+                    const auto& c = Hit::claps[g.hits[l]->voice];
+                    const double t = lane (s.time, l);
+                    double sum = lane (s.values[1], l);
+                    int& b = g.burstsStarted[l];
+                    for (; b < c.bursts && b * c.spacing <= t; ++b)
+                        sum += 0.9 * std::exp (-(t - b * c.spacing) / c.burstTime);
+                    setLane (s.values[1], l, sum);
+                    setLane (s.nextBurst, l, b < c.bursts ? b * c.spacing : 1.0e300);
+                }
+        for (int l = 0; l < width; ++l)
+            if ((anchored >> l & 1) != 0 && lane (s.values[1], l) < drum::silentEnvelope)
+                setLane (s.values[1], l, 0.0);
+        const Floats n = drawNoise (s.noise);
+        const Doubles env = 0.6 * take (g, s, 0) + take (g, s, 1);
+        s.stateA += g.scale * (n - s.stateA);
+        s.stateB += g.scaleB * (s.stateA - s.stateB);
+        running = env;
+        return toFloats (env * toDoubles (s.stateA - s.stateB) * 2.4);
+    }
+};
+
 struct Pitched
 {
-    GREEL_LANE static Floats step (const Group& g, Running& s, unsigned, Doubles& running) noexcept
+    GREEL_LANE static Floats step (Group& g, Running& s, unsigned, Doubles& running) noexcept
     {
         const Floats n = drawNoise (s.noise);
         s.phase1 += g.constants[0] * (1.0 + g.constants[1] * take (g, s, 1)) * g.phaseStep;
@@ -213,7 +251,11 @@ GREEL_LANE unsigned ending (const Group& g, const Running& s, unsigned near) noe
     for (int l = 0; l < width; ++l)
     {
         const double t = lane (s.time, l);
-        if ((near >> l & 1) != 0 && t > lane (g.earliestEnd, l) && std::exp (-t / g.hits[l]->decays[0].tau) < lane (g.threshold, l))
+        if ((near >> l & 1) == 0 || t <= lane (g.earliestEnd, l))
+            continue;
+        const Hit& h = *g.hits[l];
+        const double formula = g.kernel == Kernel::clap ? drum::clapEnvelope (h, t) : std::exp (-t / h.decays[0].tau);
+        if (formula < lane (g.threshold, l))
             ends |= 1u << l;
     }
     return ends;
@@ -286,6 +328,7 @@ int renderAny (Group& g, float* left, float* right, int count) noexcept
         case Kernel::kick: return run<Kick> (g, left, right, count);
         case Kernel::snare: return run<Snare> (g, left, right, count);
         case Kernel::hat: return run<Hat> (g, left, right, count);
+        case Kernel::clap: return run<Clap> (g, left, right, count);
         case Kernel::pitched: return run<Pitched> (g, left, right, count);
         case Kernel::none: break;
     }

@@ -14,6 +14,7 @@ Kernel kernelFor (const Hit& hit) noexcept
         case 0: return Kernel::kick;
         case 1: return Kernel::snare;
         case 2: return Kernel::hat;
+        case 4: return Kernel::clap;
         case 3:
         case 12:
         case 15:
@@ -79,7 +80,9 @@ void Group::gather (Kernel kernelIn, Hit* const* hitsIn, int countIn) noexcept
         r.phase1[l] = h.phase1;
         r.phase2[l] = h.phase2;
         phaseStep[l] = h.phaseStep;
-        for (int k = 0; k < h.decayCount; ++k)
+        // The clap keeps its burst sum in decays[1], outside decayCount: the anchors leave it be.
+        const int decays = kernel == Kernel::clap ? 2 : h.decayCount;
+        for (int k = 0; k < decays; ++k)
         {
             r.values[k][l] = h.decays[k].value;
             factors[k][l] = h.decays[k].factor;
@@ -132,6 +135,20 @@ void Group::gather (Kernel kernelIn, Hit* const* hitsIn, int countIn) noexcept
                 shape = s.pitchDepth == 0.0; // turned by rotors
                 break;
             }
+            case Kernel::clap:
+            {
+                const auto& c = Hit::claps[h.voice];
+                burstsStarted[l] = h.burstsStarted;
+                r.nextBurst[l] = h.burstsStarted < c.bursts ? h.burstsStarted * c.spacing : 1.0e300;
+                constants[0][l] = c.spacing;
+                constants[1][l] = c.burstTime;
+                constants[2][l] = c.bursts;
+                scale[l] = (float) c.coefficientA;
+                scaleB[l] = (float) c.coefficientB;
+                threshold[l] = 0.002;
+                earliestEnd[l] = 0.04;
+                break;
+            }
             case Kernel::hat:
             {
                 const auto& m = Hit::hats[h.voice];
@@ -170,8 +187,9 @@ void Group::scatter (int done) noexcept
         h.time = r.time[l];
         h.phase1 = r.phase1[l];
         h.phase2 = r.phase2[l];
-        for (int k = 0; k < h.decayCount; ++k)
+        for (int k = 0; k < (kernel == Kernel::clap ? 2 : h.decayCount); ++k)
             h.decays[k].value = r.values[k][l];
+        h.burstsStarted = burstsStarted[l];
         for (int k = 0; k < 2; ++k)
         {
             h.rotors[k].sine = r.rotorSine[k][l];

@@ -18,10 +18,11 @@ enum class Kernel
     kick,
     snare,
     hat,
+    clap,
     pitched, // tom, conga, bongo, zap: a sine with a falling pitch
     none
 };
-inline constexpr int kernelCount = 4;
+inline constexpr int kernelCount = 5;
 
 Kernel kernelFor (const Hit& hit) noexcept;
 
@@ -40,7 +41,7 @@ struct alignas (32) Group
     // What changes from sample to sample; the kernels keep it in registers while they run.
     struct Running
     {
-        Doubles time, phase1, phase2;
+        Doubles time, phase1, phase2, nextBurst;
         Doubles values[4]; // the envelopes, as Hit::decays
         Doubles rotorSine[2], rotorCosine[2];
         Words noise;
@@ -52,6 +53,7 @@ struct alignas (32) Group
     int count = 0;
     unsigned live = 0; // one bit per lane still sounding
     int steps[width] = {};
+    int burstsStarted[width] = {}; // the clap's bursts summed into values[1]
     Running running;
     Doubles dt, phaseStep;
     Doubles factors[4];
@@ -61,7 +63,7 @@ struct alignas (32) Group
     Doubles threshold, earliestEnd; // the end test's level and first time
     Mask shapes;                    // lanes with the other waveform (triangle, rotor)
     bool anyShape = false, anyOther = false;
-    Floats toneCoefficient, gainLeft, gainRight, scale;
+    Floats toneCoefficient, gainLeft, gainRight, scale, scaleB;
 
     // Takes up to four sounding hits of kernel's family.
     void gather (Kernel kernel, Hit* const* hits, int count) noexcept;

@@ -149,7 +149,15 @@ void Engine::render (float* left, float* right, int count) noexcept
     for (int f = 0; f < lanes::kernelCount; ++f)
         for (int first = 0; first < sizes[f]; first += lanes::width)
         {
-            group.gather ((lanes::Kernel) f, families[f] + first, std::min (lanes::width, sizes[f] - first));
+            const int n = std::min (lanes::width, sizes[f] - first);
+            if (n <= 2 && vectorPath == lanes::VectorPath::baseline)
+            {
+                // Four lanes in pairs of SSE2 registers cost more than one or two voices on their own.
+                for (int k = first; k < first + n; ++k)
+                    runners[drum::modelIndex (*families[f][k])] (*families[f][k], left, right, count);
+                continue;
+            }
+            group.gather ((lanes::Kernel) f, families[f] + first, n);
             group.scatter (lanes::render (vectorPath, group, left, right, count));
         }
 }

@@ -3,10 +3,12 @@
 // Four voices side by side: GCC's generic vectors of four lanes, and the elementary functions of
 // FastMath.h written for them with the same operations in the same order, so every lane gives the
 // same bits as the one-voice form. The types lower to pairs of SSE2 registers in plain x86-64
-// code and to single AVX2 registers inside functions built for AVX2 (see Lanes.cpp). Every helper
+// code and to single AVX2 registers inside functions built for AVX2 (see LaneRender.cpp). Every helper
 // is forced inline so that it takes the instruction set of the function it is used in.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "engine/FastMath.h"
 
 #include <cstdint>
 
@@ -36,21 +38,10 @@ GREEL_LANE Floats drawNoise (Words& x) noexcept
 // As greel::fastSineLanes.
 GREEL_LANE Doubles fastSine (Doubles x) noexcept
 {
-    constexpr double twoOverPi = 0.63661977236758134308;
-    constexpr double halfPiHead = 1.57079632673412561417;
-    constexpr double halfPiTail = 6.07710050650619224932e-11;
-    constexpr double roundingShift = 6755399441055744.0;
-    const Doubles shifted = x * twoOverPi + roundingShift;
-    const Doubles q = shifted - roundingShift;
-    const Doubles r = (x - q * halfPiHead) - q * halfPiTail;
-    const Doubles u = r * r, u2 = u * u, u4 = u2 * u2;
-    const Doubles s = r + r * u * ((-1.0 / 6 + u * (1.0 / 120)) + u2 * (-1.0 / 5040 + u * (1.0 / 362880))
-                                   + u4 * (-1.0 / 39916800));
-    const Doubles c = (1.0 + u * (-1.0 / 2)) + u2 * (1.0 / 24 + u * (-1.0 / 720))
-                    + u4 * ((1.0 / 40320 + u * (-1.0 / 3628800)) + u2 * (1.0 / 479001600));
-    const Bits turns = (Bits) shifted;
+    const auto q = quarterTurn (x);
+    const Bits turns = (Bits) q.shifted;
     const Bits odd = 0 - (turns & 1);
-    const Bits chosen = (((Bits) c & odd) | ((Bits) s & ~odd)) ^ ((turns & 2) << 62);
+    const Bits chosen = (((Bits) q.cosine & odd) | ((Bits) q.sine & ~odd)) ^ ((turns & 2) << 62);
     return (Doubles) chosen;
 }
 
@@ -74,17 +65,7 @@ GREEL_LANE Doubles triangle (Doubles phase) noexcept
 // As greel::fastExp.
 GREEL_LANE Doubles fastExp (Doubles x) noexcept
 {
-    constexpr double log2e = 1.44269504088896338700;
-    constexpr double ln2Head = 6.93147180369123816490e-01;
-    constexpr double ln2Tail = 1.90821492927058770002e-10;
-    constexpr double roundingShift = 6755399441055744.0;
-    const Doubles shifted = x * log2e + roundingShift;
-    const Doubles k = shifted - roundingShift;
-    const Doubles r = (x - k * ln2Head) - k * ln2Tail;
-    const Doubles r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-    const Doubles p = ((1.0 + r) + r2 * (1.0 / 2 + r * (1.0 / 6)))
-                    + r4 * ((1.0 / 24 + r * (1.0 / 120)) + r2 * (1.0 / 720 + r * (1.0 / 5040)))
-                    + r8 * (1.0 / 40320 + r * (1.0 / 362880));
+    const auto [shifted, p] = expSeries (x);
     const Bits scale = ((Bits) shifted + 1023) << 52;
     return p * (Doubles) scale;
 }

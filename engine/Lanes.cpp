@@ -109,15 +109,19 @@ void Group::gather (Kernel kernelIn, Hit* const* hitsIn, int countIn) noexcept
         gainRight[l] = h.gainRight;
 
         bool shape = false;
+        const auto numbers = [&] (double a, double b, double c, double d)
+        {
+            constants[0][l] = a;
+            constants[1][l] = b;
+            constants[2][l] = c;
+            constants[3][l] = d;
+        };
         switch (kernel)
         {
             case Kernel::kick:
             {
                 const auto& k = Hit::kicks[h.voice];
-                constants[0][l] = k.frequency;
-                constants[1][l] = k.pitchDepth;
-                constants[2][l] = k.click;
-                constants[3][l] = k.drive;
+                numbers (k.frequency, k.pitchDepth, k.click, k.drive);
                 scale[l] = drum::kickDrives.scales[h.voice];
                 threshold[l] = 0.0008;
                 shape = k.triangle;
@@ -126,10 +130,7 @@ void Group::gather (Kernel kernelIn, Hit* const* hitsIn, int countIn) noexcept
             case Kernel::snare:
             {
                 const auto& s = Hit::snares[h.voice];
-                constants[0][l] = s.frequency1;
-                constants[1][l] = s.frequency2;
-                constants[2][l] = s.pitchDepth;
-                constants[3][l] = s.noiseLevel;
+                numbers (s.frequency1, s.frequency2, s.pitchDepth, s.noiseLevel);
                 scale[l] = (float) s.noiseCoefficient;
                 threshold[l] = 0.0008;
                 shape = s.pitchDepth == 0.0; // turned by rotors
@@ -140,9 +141,6 @@ void Group::gather (Kernel kernelIn, Hit* const* hitsIn, int countIn) noexcept
                 const auto& c = Hit::claps[h.voice];
                 burstsStarted[l] = h.burstsStarted;
                 r.nextBurst[l] = h.burstsStarted < c.bursts ? h.burstsStarted * c.spacing : 1.0e300;
-                constants[0][l] = c.spacing;
-                constants[1][l] = c.burstTime;
-                constants[2][l] = c.bursts;
                 scale[l] = (float) c.coefficientA;
                 scaleB[l] = (float) c.coefficientB;
                 threshold[l] = 0.002;
@@ -161,10 +159,7 @@ void Group::gather (Kernel kernelIn, Hit* const* hitsIn, int countIn) noexcept
             default:
             {
                 const auto p = pitchedModel (h);
-                constants[0][l] = p.frequency;
-                constants[1][l] = p.depth;
-                constants[2][l] = p.level;
-                constants[3][l] = p.click;
+                numbers (p.frequency, p.depth, p.level, p.click);
                 earliestEnd[l] = p.earliestEnd;
                 threshold[l] = 0.001;
                 shape = p.triangle;

@@ -150,9 +150,10 @@ void Engine::render (float* left, float* right, int count) noexcept
         for (int first = 0; first < sizes[f]; first += lanes::width)
         {
             const int n = std::min (lanes::width, sizes[f] - first);
-            if (n <= 2 && vectorPath == lanes::VectorPath::baseline)
+            if (n == 1 || (n == 2 && vectorPath == lanes::VectorPath::baseline))
             {
-                // Four lanes in pairs of SSE2 registers cost more than one or two voices on their own.
+                // Four lanes cost more than one voice on its own, and in pairs of SSE2 registers
+                // more than two.
                 for (int k = first; k < first + n; ++k)
                     runners[drum::modelIndex (*families[f][k])] (*families[f][k], left, right, count);
                 continue;

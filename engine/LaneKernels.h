@@ -1,10 +1,9 @@
 // The lane kernels, included twice by LaneRender.cpp: once as plain x86-64 code and once under
-// an AVX2 target, each time in its own namespace (hence no include guard), GREEL_LANES_AVX2 telling which. The conversions and
-// mask tests take AVX's single instructions where the target has them; GCC's generic forms of
-// them go through halves.
+// an AVX2 target, each time in its own namespace (hence no include guard), GREEL_LANES_AVX2
+// telling which. The conversions and mask tests take AVX's single instructions where the target
+// has them; GCC's generic forms of them go through halves.
 namespace
 {
-using Running = Group::Running;
 
 #if GREEL_LANES_AVX2
 GREEL_LANE Doubles toDoubles (Floats x) noexcept { return _mm256_cvtps_pd (x); }

@@ -194,6 +194,27 @@ struct Clap
     }
 };
 
+// The rim family: its sines turn at constant speeds as rotors, settled from the time at each anchor.
+struct Rim
+{
+    GREEL_LANE static Floats step (Group& g, Running& s, unsigned anchored, Doubles& running) noexcept
+    {
+        for (int l = 0; l < width; ++l)
+            if ((anchored >> l & 1) != 0)
+                for (int k = 0; k < 2; ++k)
+                {
+                    const double phase = lane (g.angular[k], l) * lane (s.time, l);
+                    setLane (s.rotorSine[k], l, std::sin (phase));
+                    setLane (s.rotorCosine[k], l, std::cos (phase));
+                }
+        const Doubles env = take (g, s, 0);
+        const Doubles sines = g.constants[0] * turn (g, s, 0) + g.constants[1] * turn (g, s, 1);
+        const Floats n = drawNoise (s.noise);
+        running = env;
+        return toFloats (sines * env * g.constants[2] + toDoubles (n) * take (g, s, 1) * g.constants[3]);
+    }
+};
+
 struct Pitched
 {
     GREEL_LANE static Floats step (Group& g, Running& s, unsigned, Doubles& running) noexcept
@@ -329,6 +350,7 @@ int renderAny (Group& g, float* left, float* right, int count) noexcept
         case Kernel::hat: return run<Hat> (g, left, right, count);
         case Kernel::clap: return run<Clap> (g, left, right, count);
         case Kernel::pitched: return run<Pitched> (g, left, right, count);
+        case Kernel::rim: return run<Rim> (g, left, right, count);
         case Kernel::none: break;
     }
     return 0;

@@ -15,6 +15,11 @@ Kernel kernelFor (const Hit& hit) noexcept
         case 1: return Kernel::snare;
         case 2: return Kernel::hat;
         case 4: return Kernel::clap;
+        case 5:
+        case 6:
+        case 7:
+        case 9:
+        case 10: return Kernel::rim;
         case 3:
         case 12:
         case 15:
@@ -44,6 +49,24 @@ struct Pitched
     double frequency, depth, level, click, earliestEnd;
     bool triangle;
 };
+
+// The rim family's mix: (a x first sine + b x second sine) x envelope x c + noise x click x d.
+struct Rim
+{
+    double a, b, c, d;
+};
+
+Rim rimModel (const Hit& h) noexcept
+{
+    switch (drum::modelIndex (h))
+    {
+        case 5: return { 0.5, 0.5, 1.0, 0.3 };
+        case 6: return { 0.4, 0.6, 1.0, 0.5 };
+        case 7: return { 1.0, 0.0, 0.9, 0.0 };
+        case 9: return { 0.6, 0.4, 0.9, 0.0 };
+        default: return { 1.0, 0.0, 0.6, 0.5 };
+    }
+}
 
 Pitched pitchedModel (const Hit& h) noexcept
 {
@@ -145,6 +168,13 @@ void Group::gather (Kernel kernelIn, Hit* const* hitsIn, int countIn) noexcept
                 scaleB[l] = (float) c.coefficientB;
                 threshold[l] = 0.002;
                 earliestEnd[l] = 0.04;
+                break;
+            }
+            case Kernel::rim:
+            {
+                const auto m = rimModel (h);
+                numbers (m.a, m.b, m.c, m.d);
+                threshold[l] = 0.002;
                 break;
             }
             case Kernel::hat:

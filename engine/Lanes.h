@@ -20,9 +20,10 @@ enum class Kernel
     hat,
     clap,
     pitched, // tom, conga, bongo, zap: a sine with a falling pitch
+    rim,     // rimshot, 909 rim, clave, wood, side stick: sines at constant speeds and a click
     none
 };
-inline constexpr int kernelCount = 5;
+inline constexpr int kernelCount = 6;
 
 Kernel kernelFor (const Hit& hit) noexcept;
 

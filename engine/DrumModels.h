@@ -206,11 +206,10 @@ inline float tom (Hit& h) noexcept
     return out;
 }
 
-// The clap's envelope from its formula: the tail plus every burst that has begun.
-inline double clapEnvelope (const Hit& h) noexcept
+// The clap's envelope from its formula at time t: the tail plus every burst that has begun.
+inline double clapEnvelope (const Hit& h, double t) noexcept
 {
     const auto& c = Hit::claps[h.voice];
-    const double t = h.time;
     double env = 0.6 * std::exp (-t / (c.tailTime * h.decay));
     for (int i = 0; i < c.bursts && i * c.spacing <= t; ++i)
         env += 0.9 * std::exp (-(t - i * c.spacing) / c.burstTime);
@@ -237,7 +236,7 @@ inline float clap (Hit& h) noexcept
     h.stateA += (float) c.coefficientA * (n - h.stateA);
     h.stateB += (float) c.coefficientB * (h.stateA - h.stateB);
     const float out = (float) (env * (h.stateA - h.stateB) * 2.4);
-    if (t > 0.04 && env < 0.002 * endMargin && clapEnvelope (h) < 0.002)
+    if (t > 0.04 && env < 0.002 * endMargin && clapEnvelope (h, t) < 0.002)
         h.active = false;
     return out;
 }

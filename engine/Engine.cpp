@@ -123,26 +123,43 @@ void Engine::stepVoice (Hit& hit, float& left, float& right) noexcept
 void Engine::render (float* left, float* right, int count) noexcept
 {
     const float k = std::pow (0.9992f, (float) count);
+    for (auto& m : meters)
+        m *= k;
     if (count < 1)
-    {
-        for (auto& m : meters)
-            m *= k;
         return;
-    }
-    for (int t = 0; t < 8; ++t)
+    // Voices with a lane form are grouped by family, four at a time; the rest render one by one.
+    Hit* families[lanes::kernelCount][32];
+    int sizes[lanes::kernelCount] = {};
+    for (auto& hit : voices)
     {
-        meters[t] *= k;
-        for (int v = 4 * t; v < 4 * t + 4; ++v)
+        if (! hit.active)
+            continue;
+        if (hit.sampled)
         {
-            auto& hit = voices[v];
-            if (hit.sampled)
+            for (int j = 0; j < count && hit.active; ++j)
+                stepVoice (hit, left[j], right[j]);
+            continue;
+        }
+        const auto kernel = lanes::kernelFor (hit);
+        if (kernel == lanes::Kernel::none)
+            runners[drum::modelIndex (hit)] (hit, left, right, count);
+        else
+            families[(int) kernel][sizes[(int) kernel]++] = &hit;
+    }
+    for (int f = 0; f < lanes::kernelCount; ++f)
+        for (int first = 0; first < sizes[f]; first += lanes::width)
+        {
+            const int n = std::min (lanes::width, sizes[f] - first);
+            if (n == 1 || (n == 2 && vectorPath == lanes::VectorPath::baseline))
             {
-                for (int j = 0; j < count && hit.active; ++j)
-                    stepVoice (hit, left[j], right[j]);
+                // Four lanes cost more than one voice on its own, and in pairs of SSE2 registers
+                // more than two.
+                for (int k = first; k < first + n; ++k)
+                    runners[drum::modelIndex (*families[f][k])] (*families[f][k], left, right, count);
                 continue;
             }
-            runners[drum::modelIndex (hit)] (hit, left, right, count);
+            group.gather ((lanes::Kernel) f, families[f] + first, n);
+            group.scatter (lanes::render (vectorPath, group, left, right, count));
         }
-    }
 }
 } // namespace greel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Hit.h"
+#include "engine/Lanes.h"
 #include "engine/TrackSettings.h"
 #include "usersound/Kit.h"
 
@@ -23,6 +24,9 @@ struct Engine
     Hit voices[32];
     int stealCounters[8] = {};
     float meters[8] = {};
+    // Which instructions render the voices in lanes: the widest this processor has, unless set.
+    lanes::VectorPath vectorPath = lanes::widest();
+    lanes::Group group; // the running state of the voices being rendered side by side
 
     // One output sample of one active voice, added into left and right.
     static void stepVoice (Hit& hit, float& left, float& right) noexcept;

@@ -13,51 +13,41 @@ void Limiter::prepare (double newSampleRate)
     delayLeft.assign ((size_t) delayLength, 0.0f);
     delayRight.assign ((size_t) delayLength, 0.0f);
     peaks.assign ((size_t) delayLength, 0.0f);
-    candidates.assign ((size_t) delayLength, 0.0f);
-    candidateEnds.assign ((size_t) delayLength, 0);
-    candidateFront = candidateCount = 0;
-    sampleNumber = 0;
+    tailMaxima.assign ((size_t) delayLength + 1, 0.0f);
+    blockMaximum = 0.0f;
     writeIndex = 0;
     gain = 1.0f;
     attack = (float) (1.0 - std::exp (-1.0 / (0.0005 * newSampleRate)));
     release = (float) (1.0 - std::exp (-1.0 / (0.12 * newSampleRate)));
 }
 
-float Limiter::windowMaximum (float peak) noexcept
-{
-    // The maximum of the last delayLength peaks, as a scan of the ring would find it (the ring's
-    // initial zeros never matter: peaks are not negative). Each peak enters and leaves the
-    // candidates once, so this costs a few steps per sample instead of delayLength.
-    if (candidateCount > 0 && candidateEnds[(size_t) candidateFront] <= sampleNumber)
-    {
-        candidateFront = candidateFront + 1 == delayLength ? 0 : candidateFront + 1;
-        --candidateCount;
-    }
-    auto at = [this] (int k) { const int i = candidateFront + k; return (size_t) (i >= delayLength ? i - delayLength : i); };
-    while (candidateCount > 0 && candidates[at (candidateCount - 1)] <= peak)
-        --candidateCount;
-    candidates[at (candidateCount)] = peak;
-    candidateEnds[at (candidateCount)] = sampleNumber + delayLength;
-    ++candidateCount;
-    ++sampleNumber;
-    return candidates[(size_t) candidateFront];
-}
-
 void Limiter::process (float* left, float* right, int count) noexcept
 {
+    // The maximum of the last delayLength peaks, as a scan of the ring would find it (the ring's
+    // initial zeros never matter: peaks are not negative): the window at ring position p holds
+    // the previous block's positions after p and the current block up to p.
+    float* const tails = tailMaxima.data();
     for (int i = 0; i < count; ++i)
     {
+        const int w = writeIndex;
+        if (w == 0)
+        {
+            for (int k = delayLength - 1; k >= 0; --k)
+                tails[k] = std::max (tails[k + 1], peaks[(size_t) k]);
+            blockMaximum = 0.0f;
+        }
         const float l = left[i], r = right[i];
         const float peak = std::max (std::abs (l), std::abs (r));
-        peaks[(size_t) writeIndex] = peak;
-        const float m = windowMaximum (peak);
+        peaks[(size_t) w] = peak;
+        blockMaximum = std::max (blockMaximum, peak);
+        const float m = std::max (blockMaximum, tails[w + 1]);
         const float target = m > 0.92f ? 0.92f / m : 1.0f;
         gain += (target - gain) * (gain > target ? attack : release);
-        left[i] = std::clamp (delayLeft[(size_t) writeIndex] * gain, -1.0f, 1.0f);
-        right[i] = std::clamp (delayRight[(size_t) writeIndex] * gain, -1.0f, 1.0f);
-        delayLeft[(size_t) writeIndex] = l;
-        delayRight[(size_t) writeIndex] = r;
-        writeIndex = (writeIndex + 1) % delayLength;
+        left[i] = std::clamp (delayLeft[(size_t) w] * gain, -1.0f, 1.0f);
+        right[i] = std::clamp (delayRight[(size_t) w] * gain, -1.0f, 1.0f);
+        delayLeft[(size_t) w] = l;
+        delayRight[(size_t) w] = r;
+        writeIndex = w + 1 == delayLength ? 0 : w + 1;
     }
 }
 } // namespace greel

@@ -16,12 +16,11 @@ struct Limiter
     float release = 0.001f;
     std::vector<float> delayLeft, delayRight;
     std::vector<float> peaks;
-    // The window's running maximum: the peaks that can still become its maximum, falling from the
-    // front, each with the sample number at which it leaves the window (a ring of delayLength).
-    std::vector<float> candidates;
-    std::vector<int64_t> candidateEnds;
-    int candidateFront = 0, candidateCount = 0;
-    int64_t sampleNumber = 0;
+    // The window's running maximum, taken in blocks of delayLength aligned with the ring: the
+    // maximum of the current block so far, and the maxima of the previous block's tails (each
+    // from a ring position to its end, with a zero past the end), worked once per block.
+    float blockMaximum = 0.0f;
+    std::vector<float> tailMaxima;
 
     // Sizes the buffers for a 1.5 ms look-ahead (at least 8 samples); allocates, so never on the audio thread.
     void prepare (double newSampleRate);
@@ -29,8 +28,5 @@ struct Limiter
     bool isPrepared() const noexcept { return ! peaks.empty(); }
     // Limits to 0.92 with a hard clip at full scale, in place.
     void process (float* left, float* right, int count) noexcept;
-
-private:
-    float windowMaximum (float newestPeak) noexcept;
 };
 } // namespace greel

@@ -151,10 +151,18 @@ void sliceInterpolated (benchmark::State& state)
 }
 
 // All 32 voices sounding at once; realtime_share is the part of one core they take at 48 kHz.
+// The argument picks the instruction set of the lanes: 0 plain x86-64, 1 AVX2.
 void allVoices (benchmark::State& state)
 {
+    const auto path = (greel::lanes::VectorPath) state.range (0);
+    if (! greel::lanes::available (path))
+    {
+        state.SkipWithError ("this processor has no AVX2");
+        return;
+    }
     greel::Engine engine;
     engine.sampleRate = rate;
+    engine.vectorPath = path;
     unsigned seed = 1;
     auto restart = [&] (int v) { engine.voices[v].start (v / 4, 1.0f, longSettings ((v + v / 4) % 6), rate, nullptr, -1, seed++); };
     for (int v = 0; v < 32; ++v)
@@ -173,6 +181,7 @@ void allVoices (benchmark::State& state)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["realtime_share"] = benchmark::Counter ((double) block / rate,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["goal_ns"] = 5.0;
 }
 // The output limiter over a loud signal in 512-sample blocks at 44.1 kHz (66-sample window).
 void limiter (benchmark::State& state)
@@ -205,5 +214,5 @@ BENCHMARK (family)->DenseRange (0, 7)->ArgName ("track");
 BENCHMARK (allModels);
 BENCHMARK (sliceCopy);
 BENCHMARK (sliceInterpolated);
-BENCHMARK (allVoices);
+BENCHMARK (allVoices)->DenseRange (0, 1)->ArgName ("wide");
 BENCHMARK (limiter);

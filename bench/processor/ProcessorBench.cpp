@@ -29,6 +29,20 @@ struct Machine
     }
 };
 
+// The lanes' instruction set from the benchmark's argument (0 plain x86-64, 1 AVX2); false, with the
+// benchmark skipped, where this processor lacks it.
+bool useVectorPath (benchmark::State& state, Machine& m)
+{
+    const auto path = (greel::lanes::VectorPath) state.range (0);
+    if (! greel::lanes::available (path))
+    {
+        state.SkipWithError ("this processor has no AVX2");
+        return false;
+    }
+    m.processor.engine.vectorPath = path;
+    return true;
+}
+
 // Reported as seconds of work per (block duration / 100): the per-cent of one core in real time.
 benchmark::Counter shareOfCore (double blockSeconds)
 {
@@ -75,6 +89,8 @@ BENCHMARK (DefaultBeat48k64);
 void WorstCase48k64 (benchmark::State& state)
 {
     Machine m (48000.0, 64);
+    if (! useVectorPath (state, m))
+        return;
     for (int i = 0; i < 128; ++i)
     {
         m.processor.pattern.cells[i].store (100);
@@ -93,20 +109,22 @@ void WorstCase48k64 (benchmark::State& state)
     m.processor.previewKitHandOver (kit);
     // A new preview every second keeps the preview voice sounding throughout.
     runBlocks (state, m, 750, [&] { m.processor.previewKitHandOver (kit); });
-    state.counters["goal_core%"] = 2.0;
+    state.counters["goal_core%"] = 1.0;
     int busy = 0;
     for (const auto& v : m.processor.engine.voices)
         busy += v.active ? 1 : 0;
     state.counters["voices"] = busy;
     state.counters["preview"] = m.processor.previewHit.active ? 1 : 0;
 }
-BENCHMARK (WorstCase48k64);
+BENCHMARK (WorstCase48k64)->DenseRange (0, 1)->ArgName ("wide");
 
 // A typical beat: kick on the beats, snare and clap on 2 and 4, sixteenth hats, open hats, toms,
 // rim and perc on a few steps; 120 bpm, greels 0.35, 44.1 kHz, 512-sample blocks.
 void TypicalBeat44k512 (benchmark::State& state)
 {
     Machine m (44100.0, 512);
+    if (! useVectorPath (state, m))
+        return;
     auto& p = m.processor.pattern;
     for (int i = 0; i < 128; ++i)
         p.cells[i].store (0);
@@ -122,7 +140,7 @@ void TypicalBeat44k512 (benchmark::State& state)
     }
     m.set ("grow", 0.35f);
     runBlocks (state, m);
-    state.counters["goal_core%"] = 0.2;
+    state.counters["goal_core%"] = 0.15;
     // How many voices sound on average, counted over further blocks outside the timing.
     juce::AudioBuffer<float> buffer (2, m.block);
     juce::MidiBuffer midi;
@@ -135,7 +153,7 @@ void TypicalBeat44k512 (benchmark::State& state)
     }
     state.counters["voices"] = (double) busy / 2000.0;
 }
-BENCHMARK (TypicalBeat44k512);
+BENCHMARK (TypicalBeat44k512)->DenseRange (0, 1)->ArgName ("wide");
 
 // The step decision for all eight tracks at one step, as the audio path asks it, at greels 1.
 void StepHitAllTracks (benchmark::State& state)

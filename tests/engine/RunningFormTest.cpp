@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iostream>
+#include <memory>
 #include <vector>
 
 namespace
@@ -36,63 +38,174 @@ std::vector<float> wholeHit (greel::Hit hit, bool reference)
     }
     return out;
 }
+
+// The instruction sets the engine can render lanes with on this machine.
+std::vector<greel::lanes::VectorPath> paths()
+{
+    std::vector<greel::lanes::VectorPath> result { greel::lanes::VectorPath::baseline };
+    if (greel::lanes::available (greel::lanes::VectorPath::wide))
+        result.push_back (greel::lanes::VectorPath::wide);
+    else
+        std::cout << "this processor has no AVX2: only the plain path is tested\n";
+    return result;
+}
+
+double largestDifference (const float* a, const std::vector<float>& b)
+{
+    double worst = 0.0;
+    for (size_t j = 0; j < b.size(); ++j)
+        worst = std::max (worst, std::fabs ((double) a[j] - b[j]));
+    return worst;
+}
+
+// Four hits of one track started a few samples apart in one engine, so that they share lanes with
+// their anchors out of step; two of them are heard, one on each side, the tone filter open and
+// every gain 1, so each side carries that hit's model output alone. The render runs in uneven
+// stretches that split exactly where a hit should end.
+struct LaneRun
+{
+    std::vector<float> left, right;
+    bool endsOnTime = true;
+};
+
+LaneRun renderInLanes (greel::lanes::VectorPath path, const std::vector<greel::Hit>& hits, const std::vector<size_t>& lengths,
+                       int heardLeft, int heardRight)
+{
+    constexpr int stagger = 53;
+    auto engine = std::make_unique<greel::Engine>();
+    engine->sampleRate = hits[0].sampleRate;
+    engine->vectorPath = path;
+    std::vector<long> marks;
+    long total = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const long start = k * stagger, end = start + (long) lengths[(size_t) k];
+        marks.insert (marks.end(), { start, end - 1, end });
+        total = std::max (total, end + 100);
+    }
+    LaneRun run;
+    run.left.assign ((size_t) total, 0.0f);
+    run.right.assign ((size_t) total, 0.0f);
+    const int stretches[] = { 97, 480, 33, 1, 256, 700 };
+    for (long pos = 0, turn = 0; pos < total; ++turn)
+    {
+        for (int k = 0; k < 4; ++k)
+            if (pos == k * stagger)
+            {
+                auto& voice = engine->voices[4 * hits[0].track + k];
+                voice = hits[(size_t) k];
+                voice.toneCoefficient = voice.velocity = 1.0f;
+                voice.gainLeft = k == heardLeft ? 1.0f : 0.0f;
+                voice.gainRight = k == heardRight ? 1.0f : 0.0f;
+            }
+        long next = std::min (total, pos + stretches[turn % 6]);
+        for (long m : marks)
+            if (m > pos && m < next)
+                next = m;
+        engine->render (run.left.data() + pos, run.right.data() + pos, (int) (next - pos));
+        pos = next;
+        for (int k = 0; k < 4; ++k)
+            if (pos > k * stagger)
+            {
+                const bool sounding = engine->voices[4 * hits[0].track + k].active;
+                const long end = k * stagger + (long) lengths[(size_t) k];
+                if (sounding != (pos < end))
+                    run.endsOnTime = false;
+            }
+    }
+    return run;
+}
 } // namespace
 
 TEST (RunningForm, EveryModelMatchesItsFormulaOverTheWholeHit)
 {
+    // Each hit alone (the one-voice form), then in lanes with three others on each instruction set.
     struct Case { float tune, decay; double fs; };
     const Case cases[] = { { 0.0f, 1.0f, 44100.0 },  { 7.0f, 0.25f, 48000.0 },   { -12.0f, 4.0f, 44100.0 },
                            { 19.0f, 2.0f, 96000.0 }, { -5.0f, 0.6f, 192000.0 }, { 12.0f, 4.0f, 22050.0 } };
+    const auto instructionSets = paths();
     unsigned seed = 1;
     for (const auto& c : cases)
         for (int track = 0; track < 8; ++track)
+        {
+            std::vector<greel::Hit> hits;
+            std::vector<std::vector<float>> formulas;
             for (int voice = 0; voice < 6; ++voice)
             {
                 SCOPED_TRACE (testing::Message() << "track " << track << " voice " << voice << " tune " << c.tune
                                                  << " decay " << c.decay << " fs " << c.fs);
-                const auto hit = startedHit (track, voice, c.decay, c.tune, c.fs, ++seed);
-                const auto fast = wholeHit (hit, false);
-                const auto slow = wholeHit (hit, true);
-                ASSERT_EQ (fast.size(), slow.size()); // ends on the same sample
-                double worst = 0.0;
-                for (size_t j = 0; j < fast.size(); ++j)
-                    worst = std::max (worst, std::fabs ((double) fast[j] - slow[j]));
-                EXPECT_LE (worst, 1e-6);
+                hits.push_back (startedHit (track, voice, c.decay, c.tune, c.fs, ++seed));
+                formulas.push_back (wholeHit (hits.back(), true));
+                const auto fast = wholeHit (hits.back(), false);
+                ASSERT_EQ (fast.size(), formulas.back().size()); // ends on the same sample
+                EXPECT_LE (largestDifference (fast.data(), formulas.back()), 1e-6);
             }
+            // Voices 0-3, then 2-5; each render hears two of the four.
+            for (const int first : { 0, 2 })
+            {
+                const std::vector<greel::Hit> four (hits.begin() + first, hits.begin() + first + 4);
+                std::vector<size_t> lengths;
+                for (int k = 0; k < 4; ++k)
+                    lengths.push_back (formulas[(size_t) (first + k)].size());
+                for (const auto path : instructionSets)
+                    for (const int heard : { 0, 2 })
+                    {
+                        SCOPED_TRACE (testing::Message() << "track " << track << " voices " << first + heard << " and "
+                                                         << first + heard + 1 << " in lanes, path " << (int) path << " tune "
+                                                         << c.tune << " decay " << c.decay << " fs " << c.fs);
+                        const auto run = renderInLanes (path, four, lengths, heard, heard + 1);
+                        EXPECT_TRUE (run.endsOnTime);
+                        const size_t startLeft = (size_t) heard * 53, startRight = startLeft + 53;
+                        EXPECT_LE (largestDifference (run.left.data() + startLeft, formulas[(size_t) (first + heard)]), 1e-6);
+                        EXPECT_LE (largestDifference (run.right.data() + startRight, formulas[(size_t) (first + heard + 1)]), 1e-6);
+                        // Silent once ended.
+                        for (size_t j = startLeft + lengths[(size_t) heard]; j < run.left.size(); ++j)
+                            ASSERT_EQ (run.left[j], 0.0f) << j;
+                        for (size_t j = startRight + lengths[(size_t) heard + 1]; j < run.right.size(); ++j)
+                            ASSERT_EQ (run.right[j], 0.0f) << j;
+                    }
+            }
+        }
 }
 
 TEST (RunningForm, EngineStretchesMatchTheVoiceStep)
 {
-    // The engine renders a drum voice a stretch at a time; stepping each sample through the voice
-    // step must give the same bits, whatever the stretch boundaries.
-    greel::Engine byStretch, bySample;
-    for (int v = 0; v < 32; ++v)
+    // The engine renders drum voices a stretch at a time, most of them four side by side; stepping
+    // each sample through the one-voice step must give the same values, whatever the stretch
+    // boundaries and the instruction set.
+    for (const auto path : paths())
     {
-        greel::TrackSettings s;
-        s.voice = (v + v / 4) % 6;
-        s.decay = 0.3f + 0.1f * (float) v;
-        s.tone = 0.1f * (float) (v % 9);
-        s.pan = 0.05f * (float) (v % 7) - 0.15f;
-        byStretch.voices[v].start (v / 4, 0.5f + 0.01f * (float) v, s, 48000.0, nullptr, -1, (unsigned) v + 1);
-        bySample.voices[v] = byStretch.voices[v];
+        SCOPED_TRACE (testing::Message() << "path " << (int) path);
+        greel::Engine byStretch, bySample;
+        byStretch.vectorPath = path;
+        for (int v = 0; v < 32; ++v)
+        {
+            greel::TrackSettings s;
+            s.voice = (v + v / 4) % 6;
+            s.decay = 0.3f + 0.1f * (float) v;
+            s.tone = 0.1f * (float) (v % 9);
+            s.pan = 0.05f * (float) (v % 7) - 0.15f;
+            byStretch.voices[v].start (v / 4, 0.5f + 0.01f * (float) v, s, 48000.0, nullptr, -1, (unsigned) v + 1);
+            bySample.voices[v] = byStretch.voices[v];
+        }
+        std::vector<float> l1 (20000), r1 (20000), l2 (20000), r2 (20000);
+        for (int pos = 0, n = 1; pos < 20000; pos += n, n = (n * 7 + 3) % 700)
+        {
+            n = std::min (n, 20000 - pos);
+            byStretch.render (l1.data() + pos, r1.data() + pos, n);
+        }
+        for (auto& hit : bySample.voices)
+            for (int j = 0; j < 20000 && hit.active; ++j)
+                greel::Engine::stepVoice (hit, l2[(size_t) j], r2[(size_t) j]);
+        // Voices mix in a different order here, so sums may differ in their last bits.
+        for (size_t j = 0; j < l1.size(); ++j)
+        {
+            ASSERT_NEAR (l1[j], l2[j], 1e-6) << j;
+            ASSERT_NEAR (r1[j], r2[j], 1e-6) << j;
+        }
+        for (int v = 0; v < 32; ++v)
+            EXPECT_EQ (byStretch.voices[v].active, bySample.voices[v].active) << v;
     }
-    std::vector<float> l1 (20000), r1 (20000), l2 (20000), r2 (20000);
-    for (int pos = 0, n = 1; pos < 20000; pos += n, n = (n * 7 + 3) % 700)
-    {
-        n = std::min (n, 20000 - pos);
-        byStretch.render (l1.data() + pos, r1.data() + pos, n);
-    }
-    for (auto& hit : bySample.voices)
-        for (int j = 0; j < 20000 && hit.active; ++j)
-            greel::Engine::stepVoice (hit, l2[(size_t) j], r2[(size_t) j]);
-    // Voices mix in a different order here, so sums may differ in their last bits.
-    for (size_t j = 0; j < l1.size(); ++j)
-    {
-        ASSERT_NEAR (l1[j], l2[j], 1e-6) << j;
-        ASSERT_NEAR (r1[j], r2[j], 1e-6) << j;
-    }
-    for (int v = 0; v < 32; ++v)
-        EXPECT_EQ (byStretch.voices[v].active, bySample.voices[v].active) << v;
 }
 
 TEST (RunningForm, FastSineFollowsTheLibrarySine)

@@ -1,0 +1,36 @@
+// The lane forms of the kick, snare, hat and pitched families: the same operations in the same
+// order as their one-voice forms in DrumModels.h and Engine.cpp, four voices per instruction.
+// The kernels are compiled once for plain x86-64 and once for AVX2, chosen at run time.
+#include "engine/DrumModels.h"
+#include "engine/Lanes.h"
+
+#include <array>
+#include <cmath>
+#include <immintrin.h>
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace greel::lanes
+{
+namespace baseline
+{
+#define GREEL_LANES_AVX2 0
+#include "engine/LaneKernels.h"
+#undef GREEL_LANES_AVX2
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide
+{
+#define GREEL_LANES_AVX2 1
+#include "engine/LaneKernels.h"
+#undef GREEL_LANES_AVX2
+}
+#pragma GCC pop_options
+
+int render (VectorPath path, Group& group, float* left, float* right, int count) noexcept
+{
+    return path == VectorPath::wide ? wide::renderAny (group, left, right, count) : baseline::renderAny (group, left, right, count);
+}
+} // namespace greel::lanes

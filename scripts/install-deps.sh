@@ -8,6 +8,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool fonts-urw-base35
+    ardour lilv-utils liblilv-dev sordi
 )
 
 missing=()

@@ -1,7 +1,7 @@
 // Loads a copy of the built LV2 bundle through lilv, the library every Linux LV2 host reads
 // bundles with, and plays it as such a host does: URID map, options, an atom sequence of MIDI
 // and time:Position events, and the state interface through lilv's state API.
-#include "processor/PluginProcessor.h"
+#include "KickOnlyState.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -220,31 +220,6 @@ struct StateString
         return LV2_STATE_SUCCESS;
     }
 };
-
-// The machine's own state bytes (what the VST3 build saves) with the kick alone, short and
-// without greels, so that each kick is a clean onset.
-juce::MemoryBlock kickOnlyState (bool changedPattern)
-{
-    GreelAudioProcessor machine;
-    auto set = [&] (const char* id, float plain) {
-        auto* p = machine.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
-    };
-    set ("grow", 0.0f);
-    set ("decay0", 0.0f);
-    set ("voice0", 3.0f);
-    for (const char* mute : { "mute1", "mute2", "mute3" })
-        set (mute, 1.0f);
-    if (changedPattern)
-    {
-        machine.pattern.setCell (5, 3, 90);
-        machine.pattern.setEffect (5, 3, 4);
-        set ("tempo", 133.0f);
-    }
-    juce::MemoryBlock bytes;
-    machine.getStateInformation (bytes);
-    return bytes;
-}
 
 void restore (Lv2World& w, Lv2Instance& lv2, const juce::MemoryBlock& bytes)
 {

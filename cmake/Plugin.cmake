@@ -27,7 +27,9 @@ juce_add_plugin(QVGreel
     VST3_CATEGORIES Instrument Synth
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# Debian's JUCE falls back to the plug-in's name as the LV2 URI unless the URI is compiled in.
 target_compile_definitions(QVGreel PUBLIC
+    JucePlugin_LV2URI="https://pellmore.audio/plugins/qv-greel"
     JUCER_ENABLE_GPL_MODE=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
@@ -59,3 +61,8 @@ add_library(greel_shared INTERFACE)
 target_include_directories(greel_shared INTERFACE
     $<TARGET_PROPERTY:QVGreel,INCLUDE_DIRECTORIES>)
 target_link_libraries(greel_shared INTERFACE QVGreel)
+
+# After JUCE's helper writes the LV2 Turtle, mend what LV2's checker refuses in it.
+add_custom_command(TARGET QVGreel_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:QVGreel_LV2> -P ${CMAKE_CURRENT_LIST_DIR}/Lv2Turtle.cmake
+    VERBATIM)

@@ -54,6 +54,7 @@ void GreelAudioProcessor::prepareToPlay (double newSampleRate, int)
     stepCounter = 0;
     blockStartSample = 0;
     freePpq = 0.0;
+    hostPosition.reset();
     for (auto& group : pending)
         for (auto& slot : group)
             slot = PendingHit();
@@ -83,6 +84,7 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         stopClock();
     wasRunning = transport.running;
     wasFollowing = transport.running && transport.following;
+    hostPosition.advance (numSamples);
 
     Event events[maxEvents];
     const int count = collectEvents (events, numSamples, midi, soloActive);
@@ -166,9 +168,7 @@ void GreelAudioProcessor::copyTrackSettings (const greel::Kit* legacy) noexcept
 GreelAudioProcessor::Transport GreelAudioProcessor::readTransport() noexcept
 {
     Transport tr;
-    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-    if (auto* head = getPlayHead())
-        position = head->getPosition();
+    const auto position = hostPosition.read (getPlayHead(), wrapperType == wrapperType_LV2, sampleRate);
 
     tr.syncOn = syncParam->load() > 0.5f;
 
@@ -194,6 +194,9 @@ GreelAudioProcessor::Transport GreelAudioProcessor::readTransport() noexcept
     tr.stepBeats = greel::rateBeats[std::clamp ((int) rateParam->load(), 0, 4)];
     tr.length = std::clamp ((int) lengthParam->load(), 4, 16);
     tr.swingBeats = swingParam->load() * 0.4 * tr.stepBeats;
+    // Steps are scheduled from the position of the block the machine is handed now.
+    if (tr.following)
+        tr.ppq = greel::inputQuarterNotes (tr.ppq, hostPositionOf, getLatencySamples(), tr.samplesPerBeat);
 
     shownTempo.store ((float) tr.bpm);
     shownSync.store (tr.syncOn);

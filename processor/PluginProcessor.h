@@ -4,6 +4,7 @@
 #include "engine/Hit.h"
 #include "engine/Limiter.h"
 #include "pattern/Pattern.h"
+#include "processor/HostPosition.h"
 #include "processor/PatternHistory.h"
 #include "usersound/Kit.h"
 
@@ -108,6 +109,10 @@ public:
     int64_t stepCounter = 0;
     bool wasRunning = false;
     bool wasFollowing = false; // the previous block followed the host's transport
+    // Which block the host's position describes (decided once, from the host) and the reader
+    // that fills in what the format's wrapper leaves out.
+    greel::PositionOf hostPositionOf = greel::positionHandedOutByHost();
+    greel::HostPosition hostPosition;
 
     std::shared_ptr<const greel::Kit> trackKits[8];
     std::atomic<const greel::Kit*> trackKitPtrs[8];

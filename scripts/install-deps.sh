@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool fonts-urw-base35 fonts-dejavu-core
     libjack-jackd2-dev jackd2 desktop-file-utils
+    ardour lilv-utils liblilv-dev sordi
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "HostedBeat.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -85,61 +87,13 @@ TEST (HostedVst3, AcceptsStereoAndRefusesMonoAndSurround)
     EXPECT_EQ (plugin.getMainBusNumOutputChannels(), 2);
 }
 
-namespace
-{
-struct PlayingHead : juce::AudioPlayHead
-{
-    juce::AudioPlayHead::PositionInfo info;
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-};
-} // namespace
-
+// This test program is no host JUCE names, so the plug-in takes the position for its input:
+// the kick plays every beat, 22050 samples apart, each start delayed by the latency.
 TEST (HostedVst3, PlaysTheBeatOnItsSamplesAfterTheReportedLatency)
 {
-    HostedGreel host;
-    ASSERT_NE (host.instance, nullptr);
-    auto& plugin = *host.instance;
-    auto& params = plugin.getParameters();
-    // Host order: nine globals, then eight per track (tune, decay, tone, lvl, pan, mute, solo, voice).
-    auto trackParam = [&] (int track, int k) { return params[9 + 8 * track + k]; };
-    params[2]->setValue (0.0f);            // greels off: only the planted beat
-    trackParam (0, 1)->setValue (0.0f);    // the shortest kick decay
-    trackParam (0, 7)->setValue (0.5f);    // voice 3 of 0..6: "LINN", a short kick
-    for (int t : { 1, 2, 3 })
-        trackParam (t, 5)->setValue (1.0f); // mute all but the kick
-
-    PlayingHead head;
-    head.info.setBpm (120.0);
-    head.info.setIsPlaying (true);
-    head.info.setPpqPosition (0.0);
-    plugin.setPlayHead (&head);
-    plugin.prepareToPlay (44100.0, 512);
-    // The plug-in announces its latency through the host's message thread.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    const int latency = plugin.getLatencySamples();
+    int latency = 0;
+    const auto onsets = onsetsOf (playHostedKick (0.0, latency));
     EXPECT_EQ (latency, 66); // 1.5 ms at 44.1 kHz
-
-    std::vector<float> out;
-    for (int b = 0; b < 200; ++b)
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        plugin.processBlock (buffer, midi);
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
-        head.info.setPpqPosition (*head.info.getPpqPosition() + 512.0 / 44100.0 * 2.0);
-    }
-    plugin.releaseResources();
-
-    // The kick plays every beat, 22050 samples apart, each start delayed by the latency.
-    std::vector<long> onsets;
-    int silent = 1000;
-    for (size_t i = 0; i < out.size(); ++i)
-    {
-        if (out[i] != 0.0f && silent >= 1000)
-            onsets.push_back ((long) i);
-        silent = out[i] != 0.0f ? 0 : silent + 1;
-    }
     ASSERT_GE (onsets.size(), 4u);
     for (size_t k = 0; k < 4; ++k)
         EXPECT_EQ (onsets[k], 22050 * (long) k + latency) << k;

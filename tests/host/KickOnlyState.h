@@ -1,0 +1,29 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+// The machine's own state bytes (what the VST3 and LV2 builds save) with the default kick alone,
+// short and without greels, so that each kick is a clean onset after silence. withChanges adds a
+// planted roll on the Clap and another tempo, so that a restore has something to carry.
+inline juce::MemoryBlock kickOnlyState (bool withChanges = false)
+{
+    GreelAudioProcessor machine;
+    auto set = [&] (const char* id, float plain) {
+        auto* p = machine.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    };
+    set ("grow", 0.0f);
+    set ("decay0", 0.0f);
+    set ("voice0", 3.0f);
+    for (const char* mute : { "mute1", "mute2", "mute3" })
+        set (mute, 1.0f);
+    if (withChanges)
+    {
+        machine.pattern.setCell (5, 3, 90);
+        machine.pattern.setEffect (5, 3, 4);
+        set ("tempo", 133.0f);
+    }
+    juce::MemoryBlock bytes;
+    machine.getStateInformation (bytes);
+    return bytes;
+}

@@ -1,0 +1,79 @@
+-- Drives Ardour's headless session (ardour7-lua) for the real-DAW test: a session at the given
+-- rate with the machine on a MIDI track following the transport, exported and saved; run again,
+-- the saved session reopened and exported. Each step is a process of its own: Ardour 7.3's
+-- headless session reads freed memory when it loads a session after closing one (valgrind:
+-- Graph::reset_thread_list from AudioEngine::start). Settings come from the environment:
+--   GREEL_STEP     "create" or "reopen"
+--   GREEL_DIR      private folder for the session and the exports
+--   GREEL_RATE     session sample rate
+--   GREEL_FORMAT   "VST3" or "LV2"
+--   GREEL_PRESET   export preset id (a 32-bit float WAV at the session rate)
+--   GREEL_SECONDS  length of the export
+local dir = os.getenv ("GREEL_DIR")
+local rate = tonumber (os.getenv ("GREEL_RATE"))
+local format = os.getenv ("GREEL_FORMAT")
+local length = math.floor (tonumber (os.getenv ("GREEL_SECONDS")) * rate)
+-- The range starts half a beat in (120 bpm): every beat in it comes after the transport starts.
+local start = math.floor (rate / 4)
+
+local function fail (message)
+	print ("GREEL-FAIL " .. message)
+	os.exit (1)
+end
+
+local function export (session, name)
+	local e = session:simple_export ()
+	e:set_name (name)
+	e:set_folder (dir .. "/out")
+	e:set_range (start, start + length)
+	if not e:set_preset (os.getenv ("GREEL_PRESET")) then fail ("no export preset") end
+	if not e:run_export () then fail ("export " .. name) end
+end
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+
+if os.getenv ("GREEL_STEP") == "reopen" then
+	local s = load_session (dir .. "/session", "greel")
+	if not s then fail ("load_session") end
+	export (s, "reopened")
+	-- Printed before closing: what the session prints after its last close is lost.
+	print ("GREEL-DONE")
+	close_session ()
+	return
+end
+
+local s = create_session (dir .. "/session", "greel", rate)
+if not s then fail ("create_session") end
+
+local info
+if format == "VST3" then
+	info = ARDOUR.LuaAPI.new_plugin_info ("QV Greel", ARDOUR.PluginType.VST3)
+else
+	info = ARDOUR.LuaAPI.new_plugin_info ("https://pellmore.audio/plugins/qv-greel", ARDOUR.PluginType.LV2)
+end
+if info:isnil () then fail ("plug-in not found") end
+
+local tracks = s:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
+	ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, info, nil, nil, 1, "Greel",
+	ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+local proc = tracks:front ():nth_plugin (0)
+if proc:isnil () then fail ("no plug-in on the track") end
+print ("GREEL-LATENCY " .. proc:signal_latency ())
+
+-- The test's settings: the kick alone, short, without greels. LV2 takes them as a preset (its
+-- parameters are not control ports), VST3 as parameters in the host's order.
+local plugin = proc:to_insert ():plugin (0)
+if format == "LV2" then
+	local preset = plugin:preset_by_label ("Greel test")
+	if not preset or not plugin:load_preset (preset) then fail ("preset") end
+else
+	local values = { [2] = 0, [10] = 0, [16] = 0.5 }
+	for t = 1, 3 do values[9 + 8 * t + 5] = 1 end
+	for index, value in pairs (values) do ARDOUR.LuaAPI.set_processor_param (proc, index, value) end
+end
+
+-- Saved before exporting: Ardour 7.3 corrupts its heap now and then when saving after an export.
+s:save_state ("", false, false, false, false, false)
+export (s, "first")
+print ("GREEL-DONE")
+close_session ()

@@ -137,15 +137,17 @@ Run runArdour (const juce::String& format, double rate)
         return output;
     };
 
-    // Ardour 7.3's headless session now and then dies in its own code while creating the session
-    // (malloc finds its heap corrupt in Session::save_state); such a run is started afresh.
+    // Ardour 7.3's headless session now and then dies in its own code, more often on a busy
+    // machine (malloc finds its heap corrupt in Session::save_state, or while loading a session);
+    // a step that died without a word of ours is run afresh.
+    auto died = [] (const juce::String& output) { return ! output.contains ("GREEL-DONE") && ! output.contains ("GREEL-FAIL"); };
     for (int attempt = 0; attempt < 4; ++attempt)
     {
         dir.getChildFile ("session").deleteRecursively();
         dir.getChildFile ("out").deleteRecursively();
         const auto output = step ("create");
         run.output << output;
-        if (output.contains ("GREEL-DONE") || output.contains ("GREEL-FAIL") || ! output.contains ("GREEL-LATENCY"))
+        if (! died (output) || ! output.contains ("GREEL-LATENCY"))
             break;
     }
     const auto latencyLine = run.output.fromLastOccurrenceOf ("GREEL-LATENCY ", false, false);
@@ -155,10 +157,15 @@ Run runArdour (const juce::String& format, double rate)
         return run;
     run.first = readLeft (dir.getChildFile ("out/first.wav"), rate);
 
-    const auto reopened = step ("reopen");
-    run.output << reopened;
-    if (reopened.contains ("GREEL-DONE"))
-        run.reopened = readLeft (dir.getChildFile ("out/reopened.wav"), rate);
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const auto reopened = step ("reopen");
+        run.output << reopened;
+        if (reopened.contains ("GREEL-DONE"))
+            run.reopened = readLeft (dir.getChildFile ("out/reopened.wav"), rate);
+        if (! died (reopened))
+            break;
+    }
     return run;
 }
 

@@ -56,7 +56,19 @@ if info:isnil () then fail ("plug-in not found") end
 local tracks = s:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
 	ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, info, nil, nil, 1, "Greel",
 	ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
-local proc = tracks:front ():nth_plugin (0)
+-- Ardour connects a new track to the master bus on a thread of its own: a session saved before
+-- that reopens with the track unconnected, and silent.
+local track = tracks:front ()
+local function connected ()
+	local out = track:output ()
+	return out:audio (0):connected_to ("Master/audio_in 1") and out:audio (1):connected_to ("Master/audio_in 2")
+end
+for _ = 1, 1000 do
+	if connected () then break end
+	ARDOUR.LuaAPI.usleep (10000)
+end
+if not connected () then fail ("track not connected to the master bus") end
+local proc = track:nth_plugin (0)
 if proc:isnil () then fail ("no plug-in on the track") end
 print ("GREEL-LATENCY " .. proc:signal_latency ())
 

@@ -140,17 +140,25 @@ Run runArdour (const juce::String& format, double rate)
         return output;
     };
 
-    // Ardour 7.3's headless session now and then dies in its own code while creating the session
-    // (malloc finds its heap corrupt in Session::save_state); such a run is started afresh.
-    for (int attempt = 0; attempt < 4; ++attempt)
-    {
-        dir.getChildFile ("session").deleteRecursively();
-        dir.getChildFile ("out").deleteRecursively();
-        const auto output = step ("create");
-        run.output << output;
-        if (output.contains ("GREEL-DONE") || output.contains ("GREEL-FAIL") || ! output.contains ("GREEL-LATENCY"))
-            break;
-    }
+    // Ardour 7.3's headless session now and then dies in its own code: malloc finds its heap
+    // corrupt, in Session::save_state while creating the session or while loading it. A step that
+    // dies between its first mark (plug-in loaded, session loaded) and its end is run afresh, up
+    // to four times.
+    auto runToItsEnd = [&] (const char* name) {
+        juce::String output;
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            dir.getChildFile ("out").deleteRecursively();
+            if (juce::String (name) == "create")
+                dir.getChildFile ("session").deleteRecursively();
+            output = step (name);
+            run.output << output;
+            if (output.contains ("GREEL-DONE") || output.contains ("GREEL-FAIL") || ! output.contains ("GREEL-"))
+                break;
+        }
+        return output;
+    };
+    runToItsEnd ("create");
     const auto latencyLine = run.output.fromLastOccurrenceOf ("GREEL-LATENCY ", false, false);
     if (latencyLine.isNotEmpty())
         run.latency = latencyLine.getIntValue();
@@ -158,9 +166,7 @@ Run runArdour (const juce::String& format, double rate)
         return run;
     run.first = readStereo (dir.getChildFile ("out/first.wav"), rate);
 
-    const auto reopened = step ("reopen");
-    run.output << reopened;
-    if (reopened.contains ("GREEL-DONE"))
+    if (runToItsEnd ("reopen").contains ("GREEL-DONE"))
         run.reopened = readStereo (dir.getChildFile ("out/reopened.wav"), rate);
     return run;
 }
@@ -210,6 +216,7 @@ void expectBeatAndNotesOnTheGrid (const juce::String& format, double rate)
     }
 
     // The saved session reopens as it was.
+    ASSERT_FALSE (run.reopened.empty()) << run.output;
     EXPECT_EQ (run.reopened, run.first) << format << " " << rate;
 }
 } // namespace

@@ -36,6 +36,7 @@ AudioEngine:set_backend ("None (Dummy)", "", "")
 if os.getenv ("GREEL_STEP") == "reopen" then
 	local s = load_session (dir .. "/session", "greel")
 	if not s then fail ("load_session") end
+	print ("GREEL-LOADED")
 	export (s, "reopened")
 	-- Printed before closing: what the session prints after its last close is lost.
 	print ("GREEL-DONE")

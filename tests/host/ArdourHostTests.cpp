@@ -1,6 +1,6 @@
 // Ardour 7 headless (ardour7-lua with its dummy audio backend) plays the built plug-in in a real
-// session: each format on a MIDI track following the transport at 120 bpm, exported, saved,
-// reopened and exported again. Everything Ardour writes stays in a private folder.
+// session: each format on a MIDI track following the transport at 120 bpm, with a MIDI region of
+// off-beat notes on that track, exported, saved, reopened and exported again. Everything Ardour writes stays in a private folder.
 #include "KickOnlyState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -55,19 +55,22 @@ constexpr double seconds = 4.0; // two bars at 120 bpm
 struct Run
 {
     juce::String output;
-    std::vector<float> first, reopened;
+    std::vector<std::vector<float>> first, reopened; // left, right
     int latency = -1;
 };
 
-std::vector<float> readLeft (const juce::File& file, double rate)
+std::vector<std::vector<float>> readStereo (const juce::File& file, double rate)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr || reader->sampleRate != rate)
+    if (reader == nullptr || reader->sampleRate != rate || reader->numChannels != 2)
         return {};
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    juce::AudioBuffer<float> buffer (2, (int) reader->lengthInSamples);
     reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
-    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+    std::vector<std::vector<float>> channels;
+    for (int c = 0; c < 2; ++c)
+        channels.emplace_back (buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples());
+    return channels;
 }
 
 // Runs the session script for one format and rate in a fresh private home.
@@ -117,7 +120,7 @@ Run runArdour (const juce::String& format, double rate)
             "<urn:greel:test> a pset:Preset ;\n"
             "\tlv2:appliesTo <https://pellmore.audio/plugins/qv-greel> ;\n"
             "\trdfs:label \"Greel test\" ;\n"
-            "\tstate:state [ <https://pellmore.audio/plugins/qv-greel:StateString> \"" + kickOnlyState().toBase64Encoding() + "\" ] .\n");
+            "\tstate:state [ <https://pellmore.audio/plugins/qv-greel:StateString> \"" + kickOnlyState (false, true).toBase64Encoding() + "\" ] .\n");
     }
 
     // Ardour runs in the private folder: it looks at its working folder too.
@@ -137,35 +140,34 @@ Run runArdour (const juce::String& format, double rate)
         return output;
     };
 
-    // Ardour 7.3's headless session now and then dies in its own code, more often on a busy
-    // machine (malloc finds its heap corrupt in Session::save_state, or while loading a session);
-    // a step that died without a word of ours is run afresh.
-    auto died = [] (const juce::String& output) { return ! output.contains ("GREEL-DONE") && ! output.contains ("GREEL-FAIL"); };
-    for (int attempt = 0; attempt < 4; ++attempt)
-    {
-        dir.getChildFile ("session").deleteRecursively();
-        dir.getChildFile ("out").deleteRecursively();
-        const auto output = step ("create");
-        run.output << output;
-        if (! died (output) || ! output.contains ("GREEL-LATENCY"))
-            break;
-    }
+    // Ardour 7.3's headless session now and then dies in its own code: malloc finds its heap
+    // corrupt, in Session::save_state while creating the session or while loading it. A step that
+    // dies between its first mark (plug-in loaded, session loaded) and its end is run afresh, up
+    // to four times.
+    auto runToItsEnd = [&] (const char* name) {
+        juce::String output;
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            dir.getChildFile ("out").deleteRecursively();
+            if (juce::String (name) == "create")
+                dir.getChildFile ("session").deleteRecursively();
+            output = step (name);
+            run.output << output;
+            if (output.contains ("GREEL-DONE") || output.contains ("GREEL-FAIL") || ! output.contains ("GREEL-"))
+                break;
+        }
+        return output;
+    };
+    runToItsEnd ("create");
     const auto latencyLine = run.output.fromLastOccurrenceOf ("GREEL-LATENCY ", false, false);
     if (latencyLine.isNotEmpty())
         run.latency = latencyLine.getIntValue();
     if (! run.output.contains ("GREEL-DONE"))
         return run;
-    run.first = readLeft (dir.getChildFile ("out/first.wav"), rate);
+    run.first = readStereo (dir.getChildFile ("out/first.wav"), rate);
 
-    for (int attempt = 0; attempt < 4; ++attempt)
-    {
-        const auto reopened = step ("reopen");
-        run.output << reopened;
-        if (reopened.contains ("GREEL-DONE"))
-            run.reopened = readLeft (dir.getChildFile ("out/reopened.wav"), rate);
-        if (! died (reopened))
-            break;
-    }
+    if (runToItsEnd ("reopen").contains ("GREEL-DONE"))
+        run.reopened = readStereo (dir.getChildFile ("out/reopened.wav"), rate);
     return run;
 }
 
@@ -184,29 +186,41 @@ std::vector<long> onsetsOf (const std::vector<float>& out)
     return onsets;
 }
 
-void expectKickOnEveryBeat (const juce::String& format, double rate)
+void expectBeatAndNotesOnTheGrid (const juce::String& format, double rate)
 {
     const auto run = runArdour (format, rate);
     ASSERT_TRUE (run.output.contains ("GREEL-DONE")) << run.output;
     ASSERT_FALSE (run.first.empty()) << run.output;
     EXPECT_EQ (run.latency, (int) std::round (0.0015 * rate));
 
-    // The export starts half a beat in. Every beat has its kick within 8 samples (Ardour hands
-    // out ppq rounded to 1/1920 beat), and nothing else sounds. (A beat exactly at the start of
+    // The export starts half a beat in. On the left, the pattern's kick alone: within 8 samples of
+    // every beat (Ardour hands out ppq rounded to 1/1920 beat). (A beat exactly at the start of
     // the transport is lost in LV2: Ardour hands the block whose output starts there to the
-    // plug-in as not playing, which is a stopped transport; see docs/hosts.md.)
+    // plug-in as not playing, which is a stopped transport; see docs/hosts.md.) On the right, the
+    // region's Rim notes alone: within 2 samples of every off-beat from 1.5 to 7.5.
     const double samplesPerBeat = rate / 2.0;
-    const auto onsets = onsetsOf (run.first);
     const int beats = (int) (seconds * 2.0);
-    ASSERT_EQ ((int) onsets.size(), beats) << format << " " << rate << " first onset " << (onsets.empty() ? -1 : onsets[0]);
-    for (int k = 0; k < beats; ++k)
-        EXPECT_LE (std::abs ((double) onsets[(size_t) k] - (k + 0.5) * samplesPerBeat), 8.0) << format << " " << rate << " beat " << k;
+    struct Lane
+    {
+        const char* name;
+        int channel, count;
+        double firstBeat, tolerance;
+    };
+    for (const auto& lane : { Lane { "kick", 0, beats, 0.5, 8.0 }, Lane { "region note", 1, beats - 1, 1.0, 2.0 } })
+    {
+        const auto onsets = onsetsOf (run.first[(size_t) lane.channel]);
+        ASSERT_EQ ((int) onsets.size(), lane.count) << format << " " << rate << " " << lane.name << " first onset " << (onsets.empty() ? -1 : onsets[0]);
+        for (int k = 0; k < lane.count; ++k)
+            EXPECT_LE (std::abs ((double) onsets[(size_t) k] - (k + lane.firstBeat) * samplesPerBeat), lane.tolerance)
+                << format << " " << rate << " " << lane.name << " " << k;
+    }
 
     // The saved session reopens as it was.
+    ASSERT_FALSE (run.reopened.empty()) << run.output;
     EXPECT_EQ (run.reopened, run.first) << format << " " << rate;
 }
 } // namespace
 
-TEST (ArdourHeadless, Vst3KickOnTheBeatAt48kHzAndAfterReopening) { expectKickOnEveryBeat ("VST3", 48000.0); }
-TEST (ArdourHeadless, Vst3KickOnTheBeatAt44k1HzAndAfterReopening) { expectKickOnEveryBeat ("VST3", 44100.0); }
-TEST (ArdourHeadless, Lv2KickOnTheBeatAt48kHzAndAfterReopening) { expectKickOnEveryBeat ("LV2", 48000.0); }
+TEST (ArdourHeadless, Vst3BeatAndRegionNotesOnTheGridAt48kHzAndAfterReopening) { expectBeatAndNotesOnTheGrid ("VST3", 48000.0); }
+TEST (ArdourHeadless, Vst3BeatAndRegionNotesOnTheGridAt44k1HzAndAfterReopening) { expectBeatAndNotesOnTheGrid ("VST3", 44100.0); }
+TEST (ArdourHeadless, Lv2BeatAndRegionNotesOnTheGridAt48kHzAndAfterReopening) { expectBeatAndNotesOnTheGrid ("LV2", 48000.0); }

@@ -5,7 +5,9 @@
 // The machine's own state bytes (what the VST3 and LV2 builds save) with the default kick alone,
 // short and without greels, so that each kick is a clean onset after silence. withChanges adds a
 // planted roll on the Clap and another tempo, so that a restore has something to carry.
-inline juce::MemoryBlock kickOnlyState (bool withChanges = false)
+// rimOnTheRight pans the kick hard left and makes the Rim (note 42, no pattern steps) short and hard
+// right, so that notes sent to the Rim sound on the right channel alone, apart from the kick.
+inline juce::MemoryBlock kickOnlyState (bool withChanges = false, bool rimOnTheRight = false)
 {
     GreelAudioProcessor machine;
     auto set = [&] (const char* id, float plain) {
@@ -17,6 +19,13 @@ inline juce::MemoryBlock kickOnlyState (bool withChanges = false)
     set ("voice0", 3.0f);
     for (const char* mute : { "mute1", "mute2", "mute3" })
         set (mute, 1.0f);
+    if (rimOnTheRight)
+    {
+        set ("pan0", -1.0f);
+        set ("decay6", 0.0f);
+        set ("voice6", 3.0f);
+        set ("pan6", 1.0f);
+    }
     if (withChanges)
     {
         machine.pattern.setCell (5, 3, 90);

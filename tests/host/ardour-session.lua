@@ -1,7 +1,8 @@
 -- Drives Ardour's headless session (ardour7-lua) for the real-DAW test: a session at the given
--- rate with the machine on a MIDI track following the transport, exported and saved; run again,
--- the saved session reopened and exported. Each step is a process of its own: Ardour 7.3's
--- headless session reads freed memory when it loads a session after closing one (valgrind:
+-- rate with the machine on a MIDI track following the transport and a MIDI region on that track,
+-- exported and saved; run again, the saved session reopened and exported. Each step is a process
+-- of its own: Ardour 7.3's headless session reads freed memory when it loads a session after
+-- closing one (valgrind:
 -- Graph::reset_thread_list from AudioEngine::start). Settings come from the environment:
 --   GREEL_STEP     "create" or "reopen"
 --   GREEL_DIR      private folder for the session and the exports
@@ -35,6 +36,7 @@ AudioEngine:set_backend ("None (Dummy)", "", "")
 if os.getenv ("GREEL_STEP") == "reopen" then
 	local s = load_session (dir .. "/session", "greel")
 	if not s then fail ("load_session") end
+	print ("GREEL-LOADED")
 	export (s, "reopened")
 	-- Printed before closing: what the session prints after its last close is lost.
 	print ("GREEL-DONE")
@@ -68,19 +70,38 @@ for _ = 1, 1000 do
 	ARDOUR.LuaAPI.usleep (10000)
 end
 if not connected () then fail ("track not connected to the master bus") end
+
+-- A MIDI region with the Rim's note (42) on the off-beats 1.5 to 7.5 (960 ticks: half a beat).
+-- Ardour 7.3's Lua API creates no MIDI source or region directly, but bouncing nine beats of the
+-- still empty track's MIDI without its plug-in makes a whole-file region, which takes the notes.
+local region = track:bounce_range (0, math.floor (9 * rate / 2), ARDOUR.InterThreadInfo (),
+	ARDOUR.LuaAPI.nil_proc (), false, "offbeats", "offbeats")
+if region:isnil () or region:to_midiregion ():isnil () then fail ("no MIDI region") end
+local model = region:to_midiregion ():midi_source (0):model ()
+local notes = model:new_note_diff_command ("off-beats")
+for beat = 1, 7 do
+	notes:add (ARDOUR.LuaAPI.new_noteptr (0, Temporal.Beats (beat, 960), Temporal.Beats (0, 480), 42, 100))
+end
+model:apply_command (s, notes)
+track:playlist ():add_region (region, Temporal.timepos_t (0), 1, false)
+if track:playlist ():n_regions () ~= 1 then fail ("region not on the track") end
+
 local proc = track:nth_plugin (0)
 if proc:isnil () then fail ("no plug-in on the track") end
 print ("GREEL-LATENCY " .. proc:signal_latency ())
 
--- The test's settings: the kick alone, short, without greels. LV2 takes them as a preset (its
--- parameters are not control ports), VST3 as parameters in the host's order.
+-- The test's settings: the kick alone, short, without greels, hard left; the Rim short and hard
+-- right. LV2 takes them as a preset (its parameters are not control ports), VST3 as parameters in
+-- the host's order (nine, then eight a track: tune, decay, tone, level, pan, mute, solo, sound).
 local plugin = proc:to_insert ():plugin (0)
 if format == "LV2" then
 	local preset = plugin:preset_by_label ("Greel test")
 	if not preset or not plugin:load_preset (preset) then fail ("preset") end
 else
-	local values = { [2] = 0, [10] = 0, [16] = 0.5 }
+	local values = { [2] = 0, [10] = 0, [13] = 0, [16] = 0.5 }
 	for t = 1, 3 do values[9 + 8 * t + 5] = 1 end
+	local rim = 9 + 8 * 6
+	values[rim + 1], values[rim + 4], values[rim + 7] = 0, 1, 0.5
 	for index, value in pairs (values) do ARDOUR.LuaAPI.set_processor_param (proc, index, value) end
 end
 

@@ -19,6 +19,11 @@ namespace baseline
 #undef GREEL_LANES_AVX2
 }
 
+#if defined(__clang__)
+// Clang, which only the fuzzing build uses, will not take GCC's target pragma over the shared
+// lane helpers: that build keeps to the plain kernels.
+namespace wide = baseline;
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
 namespace wide
@@ -28,6 +33,7 @@ namespace wide
 #undef GREEL_LANES_AVX2
 }
 #pragma GCC pop_options
+#endif
 
 int render (VectorPath path, Group& group, float* left, float* right, int count) noexcept
 {

@@ -103,4 +103,30 @@ void prepare (Hit& h) noexcept
         default: setDecay (h, 0, 0.16 * d); setDecay (h, 1, 0.035); break;
     }
 }
+int noiseFreeFrom (const Hit& h) noexcept
+{
+    // The envelope that carries the model's noise.
+    int k = 0;
+    switch (modelIndex (h))
+    {
+        case 0:
+        case 12: k = 2; break;
+        case 5:
+        case 6:
+        case 10: k = 1; break;
+        case 3:
+        case 7:
+        case 8:
+        case 9:
+        case 11:
+        case 15:
+        case 16: return 0;
+        default: return -1;
+    }
+    // The first anchor that finds it below silentEnvelope sets it to zero for good (with a margin
+    // for the time's rounding).
+    const double seconds = h.decays[k].tau * -std::log (silentEnvelope) * 1.001;
+    const auto anchors = (int) std::ceil (seconds * h.sampleRate / Hit::anchorInterval);
+    return anchors * Hit::anchorInterval;
+}
 } // namespace greel::drum

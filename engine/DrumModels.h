@@ -390,4 +390,8 @@ inline constexpr Model models[] = { kick, snare, hat, tom, clap,
 
 // Sets up the running forms of a hit's model at its start.
 void prepare (Hit& h) noexcept;
+
+// The first sample from which the hit's output no longer depends on its noise: 0 for a model
+// without noise, -1 for one that hears noise to its end.
+int noiseFreeFrom (const Hit& h) noexcept;
 } // namespace greel::drum

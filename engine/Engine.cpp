@@ -95,6 +95,17 @@ constexpr Renderer runners[] = {
 };
 } // namespace
 
+void Engine::prepare (double rate)
+{
+    sampleRate = rate;
+    tables.prepare (rate);
+}
+
+void Engine::renderAlone (Hit& hit, float* left, float* right, int count) noexcept
+{
+    runners[drum::modelIndex (hit)] (hit, left, right, count);
+}
+
 void Engine::stepVoice (Hit& hit, float& left, float& right) noexcept
 {
     float outLeft, outRight;
@@ -130,10 +141,16 @@ void Engine::render (float* left, float* right, int count) noexcept
     // Voices with a lane form are grouped by family, four at a time; the rest render one by one.
     Hit* families[lanes::kernelCount][32];
     int sizes[lanes::kernelCount] = {};
+    tables.claim (voices, 32);
     for (auto& hit : voices)
     {
         if (! hit.active)
             continue;
+        if (hit.table >= 0)
+        {
+            tables.play (hit, left, right, count);
+            continue;
+        }
         if (hit.sampled)
         {
             for (int j = 0; j < count && hit.active; ++j)
@@ -161,5 +178,7 @@ void Engine::render (float* left, float* right, int count) noexcept
             group.gather ((lanes::Kernel) f, families[f] + first, n);
             group.scatter (lanes::render (vectorPath, group, left, right, count));
         }
+    // A recording under way moves at twice the pace of the music, so it is soon of use.
+    tables.record (2 * count);
 }
 } // namespace greel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Hit.h"
+#include "engine/HitTables.h"
 #include "engine/Lanes.h"
 #include "engine/TrackSettings.h"
 #include "usersound/Kit.h"
@@ -27,9 +28,15 @@ struct Engine
     // Which instructions render the voices in lanes: the widest this processor has, unless set.
     lanes::VectorPath vectorPath = lanes::widest();
     lanes::Group group; // the running state of the voices being rendered side by side
+    HitTables tables;   // empty until prepared: then recorded hits play back
+
+    // Not on the audio thread: takes the rate and sizes the recordings for it.
+    void prepare (double sampleRate);
 
     // One output sample of one active voice, added into left and right.
     static void stepVoice (Hit& hit, float& left, float& right) noexcept;
+    // Adds the next count samples of one drum hit, rendered on its own.
+    static void renderAlone (Hit& hit, float* left, float* right, int count) noexcept;
     // Adds the next count samples of every sounding voice; never clears the buffers.
     void render (float* left, float* right, int count) noexcept;
 };

@@ -39,6 +39,7 @@ void Hit::start (int trackIn, float velocityIn, const TrackSettings& settings, d
     noise = (uint32_t) seed * 0x9E3779B1u + 12345u;
     slice = nullptr;
     kit = nullptr;
+    table = -1;
     sampled = false;
     stereo = false;
     sampleDecay = 0.0;

@@ -46,6 +46,7 @@ struct Hit
     uint32_t noise = 0;
     const Slice* slice = nullptr;
     const Kit* kit = nullptr;
+    int table = -1; // the recording this hit plays from (HitTables), or -1 while it renders
 
     // Running forms of the models' formulas. Each envelope e^(-t / tau) is advanced by one constant
     // factor per sample and recomputed from `time` every anchorInterval samples, so rounding never

@@ -42,7 +42,7 @@ void GreelAudioProcessor::prepareToPlay (double newSampleRate, int)
     newSampleRate = std::clamp (newSampleRate, 1000.0, 768000.0);
 
     sampleRate = newSampleRate;
-    engine.sampleRate = newSampleRate;
+    engine.prepare (newSampleRate);
     for (auto& voice : engine.voices)
         voice.active = false;
     limiter.prepare (newSampleRate);

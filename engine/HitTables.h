@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/Hit.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace greel
+{
+// Whole hits recorded once and played back. Past its first moments a kick, a tom, a rim or a
+// pitched perc hears no noise, so every hit with the same model, tune, decay, tone and rate goes on
+// with exactly the same samples. A silent copy of the first such hit records them, a few blocks'
+// worth per block on the audio thread, into storage sized before playback; a later hit switches to
+// the recording once its own output equals the recording's bit for bit.
+class HitTables
+{
+public:
+    static constexpr int slotCount = 8;
+    // The longest hit recorded: four seconds, at most 96 kHz's worth of samples.
+    static constexpr double longestSeconds = 4.0;
+    static constexpr int longestSamples = 4 * 96000;
+
+    // Not on the audio thread: sizes the recordings for the rate and forgets every one.
+    void prepare (double sampleRate);
+    // Hits that can go on from a finished recording switch to it; a hit just started whose
+    // recording is missing has one begun, unless another is under way.
+    void claim (Hit* voices, int count) noexcept;
+    // Adds the next count samples of a hit playing from its recording (fewer where it ends).
+    void play (Hit& hit, float* left, float* right, int count) noexcept;
+    // Carries the recording under way on by up to `samples` samples.
+    void record (int samples) noexcept;
+
+private:
+    struct Slot
+    {
+        Hit first; // the recorded hit at its start: what a hit must match to play from it
+        std::vector<float> samples;
+        int length = 0;    // samples recorded so far
+        int noiseFree = 0; // the first sample from which no noise is heard
+        bool used = false, finished = false;
+        uint32_t lastUse = 0;
+    };
+
+    int find (const Hit& hit) const noexcept;
+    void begin (const Hit& hit, int noiseFree, const Hit* voices, int count) noexcept;
+
+    Slot slots[slotCount];
+    int capacity = 0;
+    Hit ghost; // the copy being recorded, heard by no one
+    int recording = -1;
+    uint32_t clock = 0;
+    static constexpr int scratchSize = 512;
+    float scratch[scratchSize] = {};
+};
+} // namespace greel

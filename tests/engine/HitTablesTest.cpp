@@ -1,0 +1,147 @@
+// Hits that hear no noise after their first moments play back from a recording of an earlier hit
+// with the same settings: here they must give exactly the bits they give when rendered.
+#include "engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace
+{
+greel::Hit startedHit (int track, int voice, float decay, float tune, double fs, unsigned seed)
+{
+    greel::TrackSettings settings;
+    settings.voice = voice;
+    settings.decay = decay;
+    settings.tune = tune;
+    greel::Hit hit;
+    hit.start (track, 1.0f, settings, fs, nullptr, -1, seed);
+    hit.gainLeft = hit.velocity = 1.0f;
+    hit.gainRight = 0.0f;
+    return hit;
+}
+
+struct Heard
+{
+    std::vector<float> samples;
+    bool playedBack = false;
+};
+
+// One hit alone in the engine's first voice of its track, in uneven stretches, to its end.
+Heard renderToEnd (greel::Engine& engine, const greel::Hit& hit)
+{
+    auto& voice = engine.voices[4 * hit.track];
+    voice = hit;
+    Heard heard;
+    const int stretches[] = { 512, 97, 480, 33, 1, 256, 700 };
+    std::vector<float> right;
+    for (int turn = 0; voice.active; ++turn)
+    {
+        const int n = stretches[turn % 7];
+        const size_t at = heard.samples.size();
+        heard.samples.resize (at + (size_t) n, 0.0f);
+        right.assign ((size_t) n, 0.0f);
+        engine.render (heard.samples.data() + at, right.data(), n);
+        heard.playedBack = heard.playedBack || voice.table >= 0;
+    }
+    // Trailing silence after the end is not part of the hit.
+    while (! heard.samples.empty() && heard.samples.back() == 0.0f)
+        heard.samples.pop_back();
+    return heard;
+}
+
+// Snare, hats, clap, shaker and tambourine hear noise to their end: never recorded.
+bool heardNoiseToTheEnd (int track, int voice)
+{
+    if (track == 1 || track == 2 || track == 3 || track == 5)
+        return true;
+    return track == 7 && (voice == 2 || voice == 3);
+}
+
+// The kick hears noise only in its first tenth of a second; tom, clave, cowbell, wood, blip, bongo
+// and zap never. (Rimshot, 909 rim, side stick and conga end soon after their noise dies, so they
+// may or may not reach their recording between two stretches.)
+bool surelyPlaysBack (int track, int voice)
+{
+    return track == 0 || track == 4 || (track == 6 && voice >= 2 && voice <= 4) || (track == 7 && (voice == 0 || voice >= 4));
+}
+} // namespace
+
+TEST (HitTables, ALaterHitPlaysBackTheSameBitsItWouldRender)
+{
+    struct Case { float tune, decay; double fs; };
+    const Case cases[] = { { 0.0f, 1.0f, 44100.0 },  { 7.0f, 0.25f, 48000.0 },   { -12.0f, 4.0f, 44100.0 },
+                           { 19.0f, 2.0f, 96000.0 }, { -5.0f, 0.6f, 192000.0 }, { 12.0f, 4.0f, 22050.0 } };
+    unsigned seed = 1;
+    for (const auto& c : cases)
+        for (int track = 0; track < 8; ++track)
+            for (int voice = 0; voice < 6; ++voice)
+            {
+                SCOPED_TRACE (testing::Message() << "track " << track << " voice " << voice << " tune " << c.tune
+                                                 << " decay " << c.decay << " fs " << c.fs);
+                auto prepared = std::make_unique<greel::Engine>();
+                prepared->prepare (c.fs);
+                auto plain = std::make_unique<greel::Engine>();
+                plain->sampleRate = c.fs;
+
+                // The first hit may catch up with its own recording; the later one starts with it done.
+                for (const bool first : { true, false })
+                {
+                    const auto hit = startedHit (track, voice, c.decay, c.tune, c.fs, ++seed);
+                    const auto played = renderToEnd (*prepared, hit);
+                    const auto rendered = renderToEnd (*plain, hit);
+                    ASSERT_EQ (played.samples.size(), rendered.samples.size());
+                    for (size_t j = 0; j < rendered.samples.size(); ++j)
+                        ASSERT_EQ (played.samples[j], rendered.samples[j]) << j;
+                    EXPECT_FALSE (rendered.playedBack);
+                    // Recorded only where the whole hit fits: four seconds, at most 384000 samples.
+                    const bool fits = (double) rendered.samples.size() <= std::min (4.0 * c.fs, 384000.0);
+                    if (heardNoiseToTheEnd (track, voice) || ! fits)
+                        EXPECT_FALSE (played.playedBack);
+                    else if (! first && surelyPlaysBack (track, voice))
+                        EXPECT_TRUE (played.playedBack);
+                }
+            }
+}
+
+TEST (HitTables, ARecordingInUseIsNeverReplaced)
+{
+    // A long kick plays from its recording while more rim sounds than there are recordings come
+    // and go, each taking a recording of its own: the kick must still sound as rendered.
+    const double fs = 48000.0;
+    auto prepared = std::make_unique<greel::Engine>();
+    prepared->prepare (fs);
+    auto plain = std::make_unique<greel::Engine>();
+    plain->sampleRate = fs;
+    renderToEnd (*prepared, startedHit (0, 0, 0.8f, 0.0f, fs, 1));
+
+    auto& kick = prepared->voices[0];
+    kick = startedHit (0, 0, 0.8f, 0.0f, fs, 2);
+    auto& reference = plain->voices[0];
+    reference = kick;
+    std::vector<float> played, rendered, right (256);
+    bool playedBack = false;
+    unsigned seed = 3;
+    for (int block = 0; kick.active || reference.active; ++block)
+    {
+        if (block % 6 == 0)
+            for (int k = 1; k < 4; ++k)
+            {
+                // Rim voices in turn, at a new tune each time: every one is a new recording.
+                auto& rim = prepared->voices[4 * 6 + k];
+                rim = startedHit (6, (block / 6 + k) % 6, 1.0f, 0.1f * (float) (block + k), fs, ++seed);
+                rim.gainLeft = 0.0f;
+            }
+        const size_t at = played.size();
+        played.resize (at + 256, 0.0f);
+        rendered.resize (at + 256, 0.0f);
+        prepared->render (played.data() + at, right.data(), 256);
+        plain->render (rendered.data() + at, right.data(), 256);
+        playedBack = playedBack || kick.table >= 0;
+        ASSERT_LT (block, 1000);
+    }
+    EXPECT_TRUE (playedBack);
+    ASSERT_EQ (played, rendered);
+}

@@ -117,11 +117,11 @@ inline float kick (Hit& h) noexcept
     return out;
 }
 
-inline float snare (Hit& h) noexcept
+// The snare's tuned body: two sines under their envelopes, with an optional pitch drop. It hears no
+// noise, so a recording of it (Hit::part) can stand in for it.
+inline double snareBody (Hit& h, bool anchored) noexcept
 {
     const auto& s = Hit::snares[h.voice];
-    const bool anchored = anchorDue (h);
-    const float n = drawNoise (h.noise);
     const double pitch = (1.0 + s.pitchDepth * take (h.decays[1])) * h.phaseStep;
     h.phase1 += s.frequency1 * pitch;
     h.phase2 += s.frequency2 * pitch;
@@ -142,7 +142,15 @@ inline float snare (Hit& h) noexcept
         sine1 = fastSine (h.phase1);
         sine2 = fastSine (h.phase2);
     }
-    const double body = sine1 * take (h.decays[2]) * 0.5 + sine2 * take (h.decays[3]) * 0.3;
+    return sine1 * take (h.decays[2]) * 0.5 + sine2 * take (h.decays[3]) * 0.3;
+}
+
+inline float snare (Hit& h) noexcept
+{
+    const auto& s = Hit::snares[h.voice];
+    const bool anchored = anchorDue (h);
+    const float n = drawNoise (h.noise);
+    const double body = h.part != nullptr ? h.part[h.steps - 1] : snareBody (h, anchored);
     h.stateA += (float) s.noiseCoefficient * (n - h.stateA);
     const double noiseEnv = take (h.decays[0]);
     const float out = (float) (s.noiseLevel * noiseEnv * (n - h.stateA) + body);
@@ -165,15 +173,13 @@ inline void settlePartial (Hit& h, int k, double t) noexcept
     h.partialSigns[k] = sineSign (x);
 }
 
-// Each partial's sign holds until its running half-turn count comes within a hair of the next
+// The hat's metal: six square partials less their one-pole low-pass (stateA). It hears no noise, so
+// a recording of it (Hit::part) can stand in for it. Each partial's sign holds until its running half-turn count comes within a hair of the next
 // whole count (far more than the count's rounding over an anchor interval); from there the sign is
 // worked from the time, which settles every zero crossing exactly as the formula's sine does.
-inline float hat (Hit& h) noexcept
+inline double hatMetal (Hit& h, double t, bool anchored) noexcept
 {
     const auto& m = Hit::hats[h.voice];
-    const double t = h.time;
-    const bool anchored = anchorDue (h);
-    const float n = drawNoise (h.noise);
     double square = 0.0;
     for (int k = 0; k < 6; ++k)
     {
@@ -183,11 +189,20 @@ inline float hat (Hit& h) noexcept
         square += h.partialSigns[k];
     }
     const double metal = m.metal * 0.14 * square;
-    const auto coefficient = (float) m.coefficient;
-    h.stateA += coefficient * ((float) metal - h.stateA);
-    h.stateB += coefficient * (n - h.stateB);
+    h.stateA += (float) m.coefficient * ((float) metal - h.stateA);
+    return metal - h.stateA;
+}
+
+inline float hat (Hit& h) noexcept
+{
+    const auto& m = Hit::hats[h.voice];
+    const double t = h.time;
+    const bool anchored = anchorDue (h);
+    const float n = drawNoise (h.noise);
+    const double metal = h.part != nullptr ? h.part[h.steps - 1] : hatMetal (h, t, anchored);
+    h.stateB += (float) m.coefficient * (n - h.stateB);
     const double env = take (h.decays[0]);
-    const float out = (float) (env * ((metal - h.stateA) * 0.6 + m.noise * (n - h.stateB) * 1.4) * 0.9);
+    const float out = (float) (env * (metal * 0.6 + m.noise * (n - h.stateB) * 1.4) * 0.9);
     if (belowThreshold (h, env, 0.001))
         h.active = false;
     return out;

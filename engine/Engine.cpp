@@ -138,9 +138,11 @@ void Engine::render (float* left, float* right, int count) noexcept
         m *= k;
     if (count < 1)
         return;
-    // Voices with a lane form are grouped by family, four at a time; the rest render one by one.
-    Hit* families[lanes::kernelCount][32];
-    int sizes[lanes::kernelCount] = {};
+    // Voices with a lane form are grouped by family, four at a time, those reading a recorded
+    // part apart from those working it out; the rest render one by one.
+    constexpr int buckets = 2 * lanes::kernelCount;
+    Hit* families[buckets][32];
+    int sizes[buckets] = {};
     tables.claim (voices, 32);
     for (auto& hit : voices)
     {
@@ -161,21 +163,24 @@ void Engine::render (float* left, float* right, int count) noexcept
         if (kernel == lanes::Kernel::none)
             runners[drum::modelIndex (hit)] (hit, left, right, count);
         else
-            families[(int) kernel][sizes[(int) kernel]++] = &hit;
-    }
-    for (int f = 0; f < lanes::kernelCount; ++f)
-        for (int first = 0; first < sizes[f]; first += lanes::width)
         {
-            const int n = std::min (lanes::width, sizes[f] - first);
+            const int b = (int) kernel + (hit.part != nullptr ? lanes::kernelCount : 0);
+            families[b][sizes[b]++] = &hit;
+        }
+    }
+    for (int b = 0; b < buckets; ++b)
+        for (int first = 0; first < sizes[b]; first += lanes::width)
+        {
+            const int n = std::min (lanes::width, sizes[b] - first);
             if (n == 1 || (n == 2 && vectorPath == lanes::VectorPath::baseline))
             {
                 // Four lanes cost more than one voice on its own, and in pairs of SSE2 registers
                 // more than two.
                 for (int k = first; k < first + n; ++k)
-                    runners[drum::modelIndex (*families[f][k])] (*families[f][k], left, right, count);
+                    runners[drum::modelIndex (*families[b][k])] (*families[b][k], left, right, count);
                 continue;
             }
-            group.gather ((lanes::Kernel) f, families[f] + first, n);
+            group.gather ((lanes::Kernel) (b % lanes::kernelCount), families[b] + first, n);
             group.scatter (lanes::render (vectorPath, group, left, right, count));
         }
     // A recording under way moves at twice the pace of the music, so it is soon of use.

@@ -40,6 +40,7 @@ void Hit::start (int trackIn, float velocityIn, const TrackSettings& settings, d
     slice = nullptr;
     kit = nullptr;
     table = -1;
+    part = nullptr;
     sampled = false;
     stereo = false;
     sampleDecay = 0.0;

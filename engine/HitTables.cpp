@@ -14,6 +14,23 @@ bool sameRecording (const Hit& a, const Hit& b) noexcept
     return a.track == b.track && a.voice == b.voice && a.ratio == b.ratio && a.decay == b.decay
         && a.sampleRate == b.sampleRate && a.toneCoefficient == b.toneCoefficient;
 }
+
+bool isHat (const Hit& h) noexcept { return drum::modelIndex (h) == 2; }
+
+// The hat's metal depends on neither its track, its decay nor its tone; the snare's body not on its tone.
+bool samePart (const Hit& a, const Hit& b) noexcept
+{
+    return drum::modelIndex (a) == drum::modelIndex (b) && a.voice == b.voice && a.ratio == b.ratio
+        && a.sampleRate == b.sampleRate && (isHat (a) || a.decay == b.decay);
+}
+
+// A sample past which the hit cannot be sounding: its end envelope is then below its threshold.
+int lastPossibleStep (const Hit& h) noexcept
+{
+    const double threshold = isHat (h) ? 0.001 : 0.0008;
+    const double steps = h.decays[0].tau * std::log (1.0 / threshold) * h.sampleRate * 1.001 + 2.0;
+    return steps < 1.0e9 ? (int) steps : 1000000000;
+}
 } // namespace
 
 void HitTables::prepare (double sampleRate)
@@ -26,6 +43,10 @@ void HitTables::prepare (double sampleRate)
         slot.length = 0;
     }
     recording = -1;
+    parts.assign ((size_t) partSlotCount * (size_t) capacity, 0.0);
+    for (auto& slot : partSlots)
+        slot = PartSlot();
+    partRecording = -1;
 }
 
 int HitTables::find (const Hit& hit) const noexcept
@@ -43,11 +64,16 @@ void HitTables::claim (Hit* voices, int count) noexcept
     for (int v = 0; v < count; ++v)
     {
         Hit& hit = voices[v];
-        if (! hit.active || hit.sampled || hit.table >= 0)
+        if (! hit.active || hit.sampled || hit.table >= 0 || hit.part != nullptr)
             continue;
         const int noiseFree = drum::noiseFreeFrom (hit);
         if (noiseFree < 0)
+        {
+            const int model = drum::modelIndex (hit);
+            if (model == 1 || model == 2)
+                claimPart (hit, voices, count);
             continue;
+        }
         const int s = find (hit);
         if (s < 0)
         {
@@ -102,8 +128,80 @@ void HitTables::begin (const Hit& hit, int noiseFree, const Hit* voices, int cou
     recording = chosen;
 }
 
+void HitTables::claimPart (Hit& hit, const Hit* voices, int count) noexcept
+{
+    const int last = lastPossibleStep (hit);
+    for (int s = 0; s < partSlotCount; ++s)
+    {
+        auto& slot = partSlots[s];
+        if (! slot.used || ! samePart (slot.first, hit))
+            continue;
+        slot.lastUse = ++clock;
+        // The part holds no state of the hit's own: it can take over at any sample.
+        if (slot.length == slot.target && last <= slot.length)
+            hit.part = partValues (s);
+        return;
+    }
+    if (hit.steps != 0 || partRecording >= 0 || last > capacity)
+        return;
+    int chosen = -1;
+    for (int s = 0; s < partSlotCount; ++s)
+    {
+        bool reading = false;
+        for (int v = 0; v < count; ++v)
+            reading = reading || (voices[v].active && voices[v].part == partValues (s));
+        if (reading)
+            continue;
+        if (! partSlots[s].used)
+        {
+            chosen = s;
+            break;
+        }
+        if (chosen < 0 || partSlots[s].lastUse < partSlots[chosen].lastUse)
+            chosen = s;
+    }
+    if (chosen < 0)
+        return;
+    auto& slot = partSlots[chosen];
+    slot.first = hit;
+    slot.used = true;
+    slot.length = 0;
+    // A hat's metal is kept as long as storage allows, for open and closed hats of any decay alike.
+    slot.target = isHat (hit) ? capacity : last;
+    slot.lastUse = ++clock;
+    partGhost = hit;
+    partRecording = chosen;
+}
+
+void HitTables::recordPart (int samples) noexcept
+{
+    if (partRecording < 0)
+        return;
+    auto& slot = partSlots[partRecording];
+    double* out = partValues (partRecording);
+    const double dt = 1.0 / partGhost.sampleRate;
+    const int end = std::min (slot.length + samples, slot.target);
+    // The same steps as the models take: the time before the anchor, the anchor, then the part.
+    if (isHat (partGhost))
+        for (int& j = slot.length; j < end; ++j)
+        {
+            const double t = partGhost.time;
+            out[j] = drum::hatMetal (partGhost, t, drum::anchorDue (partGhost));
+            partGhost.time += dt;
+        }
+    else
+        for (int& j = slot.length; j < end; ++j)
+        {
+            out[j] = drum::snareBody (partGhost, drum::anchorDue (partGhost));
+            partGhost.time += dt;
+        }
+    if (slot.length == slot.target)
+        partRecording = -1;
+}
+
 void HitTables::record (int samples) noexcept
 {
+    recordPart (samples);
     if (recording < 0)
         return;
     auto& slot = slots[recording];

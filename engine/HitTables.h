@@ -2,20 +2,24 @@
 
 #include "engine/Hit.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace greel
 {
-// Whole hits recorded once and played back. Past its first moments a kick, a tom, a rim or a
-// pitched perc hears no noise, so every hit with the same model, tune, decay, tone and rate goes on
-// with exactly the same samples. A silent copy of the first such hit records them, a few blocks'
-// worth per block on the audio thread, into storage sized before playback; a later hit switches to
-// the recording once its own output equals the recording's bit for bit.
+// Hits recorded once and played back. Past its first moments a kick, a tom, a rim or a pitched perc
+// hears no noise, so every hit with the same model, tune, decay, tone and rate goes on with exactly
+// the same samples. A silent copy of the first such hit records them, a few blocks' worth per block
+// on the audio thread, into storage sized before playback; a later hit switches to the recording
+// once its own output equals the recording's bit for bit. The snare and the hats hear noise to
+// their end, but their tuned parts (the snare's body, the hat's metal) do not: those parts are
+// recorded the same way and read by the hits' own renderers (Hit::part).
 class HitTables
 {
 public:
     static constexpr int slotCount = 8;
+    static constexpr int partSlotCount = 4;
     // The longest hit recorded: four seconds, at most 96 kHz's worth of samples.
     static constexpr double longestSeconds = 4.0;
     static constexpr int longestSamples = 4 * 96000;
@@ -41,13 +45,28 @@ private:
         uint32_t lastUse = 0;
     };
 
+    struct PartSlot
+    {
+        Hit first;
+        int length = 0, target = 0; // samples recorded, and to record
+        bool used = false;
+        uint32_t lastUse = 0;
+    };
+
     int find (const Hit& hit) const noexcept;
     void begin (const Hit& hit, int noiseFree, const Hit* voices, int count) noexcept;
+    void claimPart (Hit& hit, const Hit* voices, int count) noexcept;
+    void recordPart (int samples) noexcept;
+    double* partValues (int s) noexcept { return parts.data() + (size_t) s * (size_t) capacity; }
 
     Slot slots[slotCount];
     int capacity = 0;
     Hit ghost; // the copy being recorded, heard by no one
     int recording = -1;
+    PartSlot partSlots[partSlotCount];
+    std::vector<double> parts; // partSlotCount recordings of `capacity` values
+    Hit partGhost;
+    int partRecording = -1;
     uint32_t clock = 0;
     static constexpr int scratchSize = 512;
     float scratch[scratchSize] = {};

@@ -45,6 +45,18 @@ GREEL_LANE Doubles take (const Group& g, Running& s, int k) noexcept
     return v;
 }
 
+// Each lane's recorded part at this sample; the lanes then move on by one.
+GREEL_LANE Doubles nextPart (const Group& g, Running& s) noexcept
+{
+#if GREEL_LANES_AVX2
+    const Doubles v = _mm256_i32gather_pd (g.partBase, (__m128i) s.partAt, 8);
+#else
+    const Doubles v = { g.partBase[s.partAt[0]], g.partBase[s.partAt[1]], g.partBase[s.partAt[2]], g.partBase[s.partAt[3]] };
+#endif
+    s.partAt += g.partStep;
+    return v;
+}
+
 GREEL_LANE Doubles turn (const Group& g, Running& s, int k) noexcept
 {
     const Doubles sine = s.rotorSine[k], cosine = s.rotorCosine[k];
@@ -95,6 +107,8 @@ struct Snare
     GREEL_LANE static Floats step (Group& g, Running& s, unsigned anchored, Doubles& running) noexcept
     {
         const Floats n = drawNoise (s.noise);
+        if (g.partBase != nullptr)
+            return finish (g, s, n, nextPart (g, s), running);
         const Doubles pitch = (1.0 + g.constants[2] * take (g, s, 1)) * g.phaseStep;
         s.phase1 += g.constants[0] * pitch;
         s.phase2 += g.constants[1] * pitch;
@@ -119,7 +133,12 @@ struct Snare
             sine1 = g.shapes != 0 ? sine1 : fastSine (s.phase1);
             sine2 = g.shapes != 0 ? sine2 : fastSine (s.phase2);
         }
-        const Doubles body = sine1 * take (g, s, 2) * 0.5 + sine2 * take (g, s, 3) * 0.3;
+        return finish (g, s, n, sine1 * take (g, s, 2) * 0.5 + sine2 * take (g, s, 3) * 0.3, running);
+    }
+
+    // The noise under its envelope, on the body.
+    GREEL_LANE static Floats finish (Group& g, Running& s, Floats n, Doubles body, Doubles& running) noexcept
+    {
         s.stateA += g.scale * (n - s.stateA);
         const Doubles noiseEnv = take (g, s, 0);
         running = noiseEnv;
@@ -132,6 +151,16 @@ struct Hat
     GREEL_LANE static Floats step (Group& g, Running& s, unsigned, Doubles& running) noexcept
     {
         const Floats n = drawNoise (s.noise);
+        const Doubles metal = g.partBase != nullptr ? nextPart (g, s) : Hat::metal (g, s);
+        s.stateB += g.scale * (n - s.stateB);
+        const Doubles env = take (g, s, 0);
+        running = env;
+        return toFloats (env * (metal * 0.6 + g.constants[1] * toDoubles (n - s.stateB) * 1.4) * 0.9);
+    }
+
+    // As drum::hatMetal.
+    GREEL_LANE static Doubles metal (Group& g, Running& s) noexcept
+    {
         // Six square partials: the sum of their signs is 6 less twice the number that are negative.
         Ints negative {};
         Mask unsure {};
@@ -149,10 +178,7 @@ struct Hat
                 }
         const Doubles metal = g.constants[0] * square;
         s.stateA += g.scale * (toFloats (metal) - s.stateA);
-        s.stateB += g.scale * (n - s.stateB);
-        const Doubles env = take (g, s, 0);
-        running = env;
-        return toFloats (env * ((metal - toDoubles (s.stateA)) * 0.6 + g.constants[1] * toDoubles (n - s.stateB) * 1.4) * 0.9);
+        return metal - toDoubles (s.stateA);
     }
 };
 
@@ -287,6 +313,7 @@ GREEL_LANE void end (Group& g, Running& s, int l) noexcept
     g.hits[l]->active = false;
     g.live &= ~(1u << l);
     setLane (s.velocity, l, 0.0f);
+    setLane (g.partStep, l, 0);
     setLane (s.values[0], l, 0.0);
     setLane (s.values[1], l, 0.0);
     setLane (s.values[2], l, 0.0);

@@ -92,9 +92,16 @@ void Group::gather (Kernel kernelIn, Hit* const* hitsIn, int countIn) noexcept
     auto& r = running;
     r.noise = Words {} + 1u;
     earliestEnd = splat (-1.0);
+    // A group's hits all read a recorded part or none does.
+    partBase = hitsIn[0]->part;
     for (int l = 0; l < count; ++l)
     {
         Hit& h = *hitsIn[l];
+        if (partBase != nullptr)
+        {
+            r.partAt[l] = (int32_t) (h.part - partBase) + h.steps;
+            partStep[l] = 1;
+        }
         hits[l] = &h;
         live |= 1u << l;
         steps[l] = h.steps;

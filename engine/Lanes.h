@@ -47,6 +47,7 @@ struct alignas (32) Group
         Doubles rotorSine[2], rotorCosine[2];
         Words noise;
         Floats stateA, stateB, smooth, velocity;
+        Ints partAt; // where each lane reads its recorded part, from partBase
     };
 
     Kernel kernel = Kernel::none;
@@ -65,6 +66,9 @@ struct alignas (32) Group
     Mask shapes;                    // lanes with the other waveform (triangle, rotor)
     bool anyShape = false, anyOther = false;
     Floats toneCoefficient, gainLeft, gainRight, scale, scaleB;
+    // The recorded parts the lanes read (Hit::part), or null when they work them out.
+    const double* partBase = nullptr;
+    Ints partStep; // 1 in a lane that reads on, 0 once it has ended
 
     // Takes up to four sounding hits of kernel's family.
     void gather (Kernel kernel, Hit* const* hits, int count) noexcept;

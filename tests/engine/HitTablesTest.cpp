@@ -44,7 +44,7 @@ Heard renderToEnd (greel::Engine& engine, const greel::Hit& hit)
         heard.samples.resize (at + (size_t) n, 0.0f);
         right.assign ((size_t) n, 0.0f);
         engine.render (heard.samples.data() + at, right.data(), n);
-        heard.playedBack = heard.playedBack || voice.table >= 0;
+        heard.playedBack = heard.playedBack || voice.table >= 0 || voice.part != nullptr;
     }
     // Trailing silence after the end is not part of the hit.
     while (! heard.samples.empty() && heard.samples.back() == 0.0f)
@@ -52,20 +52,19 @@ Heard renderToEnd (greel::Engine& engine, const greel::Hit& hit)
     return heard;
 }
 
-// Snare, hats, clap, shaker and tambourine hear noise to their end: never recorded.
-bool heardNoiseToTheEnd (int track, int voice)
+// The clap, shaker and tambourine hear nothing but noise: never recorded.
+bool neverRecorded (int track, int voice)
 {
-    if (track == 1 || track == 2 || track == 3 || track == 5)
-        return true;
-    return track == 7 && (voice == 2 || voice == 3);
+    return track == 5 || (track == 7 && (voice == 2 || voice == 3));
 }
 
 // The kick hears noise only in its first tenth of a second; tom, clave, cowbell, wood, blip, bongo
-// and zap never. (Rimshot, 909 rim, side stick and conga end soon after their noise dies, so they
-// may or may not reach their recording between two stretches.)
+// and zap never; the snare's body and the hats' metal never. (Rimshot, 909 rim, side stick and
+// conga end soon after their noise dies, so they may or may not reach their recording between two
+// stretches.)
 bool surelyPlaysBack (int track, int voice)
 {
-    return track == 0 || track == 4 || (track == 6 && voice >= 2 && voice <= 4) || (track == 7 && (voice == 0 || voice >= 4));
+    return track <= 4 || (track == 6 && voice >= 2 && voice <= 4) || (track == 7 && (voice == 0 || voice >= 4));
 }
 } // namespace
 
@@ -76,19 +75,28 @@ TEST (HitTables, ALaterHitPlaysBackTheSameBitsItWouldRender)
                            { 19.0f, 2.0f, 96000.0 }, { -5.0f, 0.6f, 192000.0 }, { 12.0f, 4.0f, 22050.0 } };
     unsigned seed = 1;
     for (const auto& c : cases)
+    {
+        // One engine for every sound: each new sound takes a recording of the oldest.
+        auto prepared = std::make_unique<greel::Engine>();
+        prepared->prepare (c.fs);
+        auto plain = std::make_unique<greel::Engine>();
+        plain->sampleRate = c.fs;
         for (int track = 0; track < 8; ++track)
             for (int voice = 0; voice < 6; ++voice)
             {
                 SCOPED_TRACE (testing::Message() << "track " << track << " voice " << voice << " tune " << c.tune
                                                  << " decay " << c.decay << " fs " << c.fs);
-                auto prepared = std::make_unique<greel::Engine>();
-                prepared->prepare (c.fs);
-                auto plain = std::make_unique<greel::Engine>();
-                plain->sampleRate = c.fs;
 
-                // The first hit may catch up with its own recording; the later one starts with it done.
+                // The first hit may catch up with its own recording; the later one starts with it
+                // done, the music having gone on for a while.
                 for (const bool first : { true, false })
                 {
+                    if (! first)
+                    {
+                        std::vector<float> silence (4096);
+                        for (int k = 0; k < 50; ++k)
+                            prepared->render (silence.data(), silence.data(), 4096);
+                    }
                     const auto hit = startedHit (track, voice, c.decay, c.tune, c.fs, ++seed);
                     const auto played = renderToEnd (*prepared, hit);
                     const auto rendered = renderToEnd (*plain, hit);
@@ -97,13 +105,14 @@ TEST (HitTables, ALaterHitPlaysBackTheSameBitsItWouldRender)
                         ASSERT_EQ (played.samples[j], rendered.samples[j]) << j;
                     EXPECT_FALSE (rendered.playedBack);
                     // Recorded only where the whole hit fits: four seconds, at most 384000 samples.
-                    const bool fits = (double) rendered.samples.size() <= std::min (4.0 * c.fs, 384000.0);
-                    if (heardNoiseToTheEnd (track, voice) || ! fits)
+                    const double capacity = std::min (4.0 * c.fs, 384000.0), length = (double) rendered.samples.size();
+                    if (neverRecorded (track, voice) || length > capacity)
                         EXPECT_FALSE (played.playedBack);
-                    else if (! first && surelyPlaysBack (track, voice))
+                    else if (! first && surelyPlaysBack (track, voice) && length < 0.99 * capacity)
                         EXPECT_TRUE (played.playedBack);
                 }
             }
+    }
 }
 
 TEST (HitTables, ARecordingInUseIsNeverReplaced)

@@ -320,6 +320,38 @@ GREEL_LANE void end (Group& g, Running& s, int l) noexcept
     setLane (s.values[3], l, 0.0);
 }
 
+// Adds n samples of the lanes (each sample's four lanes, scaled by their velocity) into left and
+// right, four samples at a time: turned so that each vector holds one lane's four samples, then
+// summed as (lane 0 + lane 1) + (lane 2 + lane 3) with each lane's gain, as one sample at a time
+// would. `heard` has room for three samples past n.
+GREEL_LANE void mix (const Group& g, Floats* heard, float* left, float* right, int n) noexcept
+{
+    for (int j = n; j % 4 != 0; ++j)
+        heard[j] = Floats {};
+    const Floats gl0 = Floats {} + g.gainLeft[0], gl1 = Floats {} + g.gainLeft[1];
+    const Floats gl2 = Floats {} + g.gainLeft[2], gl3 = Floats {} + g.gainLeft[3];
+    const Floats gr0 = Floats {} + g.gainRight[0], gr1 = Floats {} + g.gainRight[1];
+    const Floats gr2 = Floats {} + g.gainRight[2], gr3 = Floats {} + g.gainRight[3];
+    for (int j = 0; j < n; j += 4)
+    {
+        const Floats a = heard[j], b = heard[j + 1], c = heard[j + 2], d = heard[j + 3];
+        const Floats ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+        const Floats cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+        const Floats lane0 = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
+        const Floats lane1 = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
+        const Floats lane2 = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
+        const Floats lane3 = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
+        const Floats mixLeft = (lane0 * gl0 + lane1 * gl1) + (lane2 * gl2 + lane3 * gl3);
+        const Floats mixRight = (lane0 * gr0 + lane1 * gr1) + (lane2 * gr2 + lane3 * gr3);
+        const int m = std::min (4, n - j);
+        for (int k = 0; k < m; ++k)
+        {
+            left[j + k] += mixLeft[k];
+            right[j + k] += mixRight[k];
+        }
+    }
+}
+
 template <typename Model>
 GREEL_LANE int run (Group& g, float* left, float* right, int count) noexcept
 {
@@ -329,8 +361,8 @@ GREEL_LANE int run (Group& g, float* left, float* right, int count) noexcept
     int done = 0, due = nextAnchor (g, 0);
     while (done < count && g.live != 0)
     {
-        // The mix goes through local buffers, which cannot alias the running state.
-        float mixLeft[chunk], mixRight[chunk];
+        // The lanes go through a local buffer, which cannot alias the running state.
+        Floats heard[chunk + 3];
         const int wanted = std::min (chunk, count - done);
         int n = 0;
         for (; n < wanted && g.live != 0; ++n)
@@ -348,20 +380,13 @@ GREEL_LANE int run (Group& g, float* left, float* right, int count) noexcept
             const unsigned ends = near != 0 ? ending (g, s, near) : 0u;
             s.smooth = s.smooth + (d - s.smooth) * g.toneCoefficient;
             s.time += g.dt;
-            const Floats scaled = s.smooth * s.velocity;
-            const Floats l = scaled * g.gainLeft, r = scaled * g.gainRight;
-            mixLeft[n] = (l[0] + l[1]) + (l[2] + l[3]);
-            mixRight[n] = (r[0] + r[1]) + (r[2] + r[3]);
+            heard[n] = s.smooth * s.velocity;
             if (ends != 0)
                 for (int e = 0; e < width; ++e)
                     if ((ends >> e & 1) != 0)
                         end (g, s, e);
         }
-        for (int j = 0; j < n; ++j)
-        {
-            left[done + j] += mixLeft[j];
-            right[done + j] += mixRight[j];
-        }
+        mix (g, heard, left + done, right + done, n);
         done += n;
     }
     g.running = s;

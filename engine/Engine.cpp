@@ -12,8 +12,10 @@ namespace
 // The voice step of a drum hit over a stretch, with the model's dispatch taken out of the loop:
 // the same operations in the same order as stepVoice.
 template <drum::Model model>
-void renderDrum (Hit& hit, float* left, float* right, int count) noexcept
+void renderDrum (Hit& voice, float* left, float* right, int count) noexcept
 {
+    // A copy the output cannot alias, so that its running state stays in registers.
+    Hit hit = voice;
     const double dt = 1.0 / hit.sampleRate;
     const float coefficient = hit.toneCoefficient, velocity = hit.velocity;
     const float gainLeft = hit.gainLeft, gainRight = hit.gainRight;
@@ -27,6 +29,7 @@ void renderDrum (Hit& hit, float* left, float* right, int count) noexcept
         right[j] += smooth * velocity * gainRight;
     }
     hit.smoothLeft = smooth;
+    voice = hit;
 }
 
 // The kick, the most common and longest voice, in passes: its running state sample by sample,

@@ -24,6 +24,32 @@ bool samePart (const Hit& a, const Hit& b) noexcept
         && a.sampleRate == b.sampleRate && (isHat (a) || a.decay == b.decay);
 }
 
+// An unused slot, else the one used longest ago that no sounding hit reads.
+template <typename Slot, size_t size, typename Reading>
+int freeSlot (const Slot (&slots)[size], Reading reading) noexcept
+{
+    int chosen = -1;
+    for (int s = 0; s < (int) size; ++s)
+    {
+        if (reading (s))
+            continue;
+        if (! slots[s].used)
+            return s;
+        if (chosen < 0 || slots[s].lastUse < slots[chosen].lastUse)
+            chosen = s;
+    }
+    return chosen;
+}
+
+template <typename Reads>
+bool playsFrom (const Hit* voices, int count, Reads reads) noexcept
+{
+    for (int v = 0; v < count; ++v)
+        if (voices[v].active && reads (voices[v]))
+            return true;
+    return false;
+}
+
 // A sample past which the hit cannot be sounding: its end envelope is then below its threshold.
 int lastPossibleStep (const Hit& h) noexcept
 {
@@ -95,23 +121,7 @@ void HitTables::claim (Hit* voices, int count) noexcept
 
 void HitTables::begin (const Hit& hit, int noiseFree, const Hit* voices, int count) noexcept
 {
-    // An unused slot, else the one used longest ago that no hit plays from.
-    int chosen = -1;
-    for (int s = 0; s < slotCount; ++s)
-    {
-        bool playing = false;
-        for (int v = 0; v < count; ++v)
-            playing = playing || (voices[v].active && voices[v].table == s);
-        if (playing)
-            continue;
-        if (! slots[s].used)
-        {
-            chosen = s;
-            break;
-        }
-        if (chosen < 0 || slots[s].lastUse < slots[chosen].lastUse)
-            chosen = s;
-    }
+    const int chosen = freeSlot (slots, [&] (int s) { return playsFrom (voices, count, [&] (const Hit& v) { return v.table == s; }); });
     if (chosen < 0)
         return;
     auto& slot = slots[chosen];
@@ -144,22 +154,7 @@ void HitTables::claimPart (Hit& hit, const Hit* voices, int count) noexcept
     }
     if (hit.steps != 0 || partRecording >= 0 || last > capacity)
         return;
-    int chosen = -1;
-    for (int s = 0; s < partSlotCount; ++s)
-    {
-        bool reading = false;
-        for (int v = 0; v < count; ++v)
-            reading = reading || (voices[v].active && voices[v].part == partValues (s));
-        if (reading)
-            continue;
-        if (! partSlots[s].used)
-        {
-            chosen = s;
-            break;
-        }
-        if (chosen < 0 || partSlots[s].lastUse < partSlots[chosen].lastUse)
-            chosen = s;
-    }
+    const int chosen = freeSlot (partSlots, [&] (int s) { return playsFrom (voices, count, [&] (const Hit& v) { return v.part == partValues (s); }); });
     if (chosen < 0)
         return;
     auto& slot = partSlots[chosen];

@@ -1,4 +1,5 @@
 #include "engine/Hit.h"
+#include "tests/support/StartedHit.h"
 
 #include <gtest/gtest.h>
 
@@ -143,12 +144,7 @@ std::vector<float> play (greel::Hit& hit, int count)
 
 std::vector<float> playModel (int track, int voice, float decay, float tune, double fs, unsigned seed, int count)
 {
-    greel::TrackSettings settings;
-    settings.voice = voice;
-    settings.decay = decay;
-    settings.tune = tune;
-    greel::Hit hit;
-    hit.start (track, 1.0f, settings, fs, nullptr, -1, seed);
+    auto hit = greel::test::startedHit (track, voice, decay, tune, fs, seed);
     return play (hit, count);
 }
 

@@ -1,6 +1,7 @@
 // Hits that hear no noise after their first moments play back from a recording of an earlier hit
 // with the same settings: here they must give exactly the bits they give when rendered.
 #include "engine/Engine.h"
+#include "tests/support/StartedHit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,10 @@
 
 namespace
 {
+// Heard on the left only, at full level.
 greel::Hit startedHit (int track, int voice, float decay, float tune, double fs, unsigned seed)
 {
-    greel::TrackSettings settings;
-    settings.voice = voice;
-    settings.decay = decay;
-    settings.tune = tune;
-    greel::Hit hit;
-    hit.start (track, 1.0f, settings, fs, nullptr, -1, seed);
+    auto hit = greel::test::startedHit (track, voice, decay, tune, fs, seed);
     hit.gainLeft = hit.velocity = 1.0f;
     hit.gainRight = 0.0f;
     return hit;

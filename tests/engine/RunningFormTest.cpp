@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/FastMath.h"
 #include "tests/support/ReferenceDrum.h"
+#include "tests/support/StartedHit.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,7 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-greel::Hit startedHit (int track, int voice, float decay, float tune, double fs, unsigned seed)
-{
-    greel::TrackSettings settings;
-    settings.voice = voice;
-    settings.decay = decay;
-    settings.tune = tune;
-    greel::Hit hit;
-    hit.start (track, 1.0f, settings, fs, nullptr, -1, seed);
-    return hit;
-}
+using greel::test::startedHit;
 
 // Every sample of a hit, the time advanced after each as the engine's voice step does.
 std::vector<float> wholeHit (greel::Hit hit, bool reference)

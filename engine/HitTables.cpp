@@ -69,7 +69,9 @@ void HitTables::prepare (double sampleRate)
         slot.length = 0;
     }
     recording = -1;
-    parts.assign ((size_t) partSlotCount * (size_t) capacity, 0.0);
+    // A lane that has ended keeps reading one value past its hit's last: the padding keeps even the
+    // last slot's reads inside.
+    parts.assign ((size_t) partSlotCount * (size_t) capacity + 8, 0.0);
     for (auto& slot : partSlots)
         slot = PartSlot();
     partRecording = -1;

@@ -187,14 +187,15 @@ struct Clap
     GREEL_LANE static Floats step (Group& g, Running& s, unsigned anchored, Doubles& running) noexcept
     {
         // decays[1] holds the sum of the bursts begun so far: worked afresh at each anchor, and a
-        // burst is added as it begins.
-        for (int l = 0; l < width; ++l)
-            if ((anchored >> l & 1) != 0)
-            {
-                setLane (s.values[1], l, 0.0);
-                setLane (s.nextBurst, l, 0.0);
-                g.burstsStarted[l] = 0;
-            }
+        // burst is added as it begins. Both are rare: the lanes are only visited when one is due.
+        if (anchored != 0)
+            for (int l = 0; l < width; ++l)
+                if ((anchored >> l & 1) != 0)
+                {
+                    setLane (s.values[1], l, 0.0);
+                    setLane (s.nextBurst, l, 0.0);
+                    g.burstsStarted[l] = 0;
+                }
         if (const unsigned begun = bits (s.nextBurst <= s.time) & g.live; begun != 0)
             for (int l = 0; l < width; ++l)
                 if ((begun >> l & 1) != 0)
@@ -208,9 +209,10 @@ struct Clap
                     setLane (s.values[1], l, sum);
                     setLane (s.nextBurst, l, b < c.bursts ? b * c.spacing : 1.0e300);
                 }
-        for (int l = 0; l < width; ++l)
-            if ((anchored >> l & 1) != 0 && lane (s.values[1], l) < drum::silentEnvelope)
-                setLane (s.values[1], l, 0.0);
+        if (anchored != 0)
+            for (int l = 0; l < width; ++l)
+                if ((anchored >> l & 1) != 0 && lane (s.values[1], l) < drum::silentEnvelope)
+                    setLane (s.values[1], l, 0.0);
         const Floats n = drawNoise (s.noise);
         const Doubles env = 0.6 * take (g, s, 0) + take (g, s, 1);
         s.stateA += g.scale * (n - s.stateA);

@@ -151,7 +151,8 @@ void sliceInterpolated (benchmark::State& state)
 }
 
 // All 32 voices sounding at once; realtime_share is the part of one core they take at 48 kHz.
-// The argument picks the instruction set of the lanes: 0 plain x86-64, 1 AVX2.
+// The arguments pick the instruction set of the lanes (0 plain x86-64, 1 AVX2) and whether the
+// engine keeps recordings of its hits, as the plug-in's does (1), or renders every sample (0).
 void allVoices (benchmark::State& state)
 {
     const auto path = (greel::lanes::VectorPath) state.range (0);
@@ -160,19 +161,29 @@ void allVoices (benchmark::State& state)
         state.SkipWithError ("this processor has no AVX2");
         return;
     }
-    greel::Engine engine;
-    engine.sampleRate = rate;
-    engine.vectorPath = path;
+    auto engine = std::make_unique<greel::Engine>();
+    if (state.range (1) != 0)
+        engine->prepare (rate);
+    engine->sampleRate = rate;
+    engine->vectorPath = path;
     unsigned seed = 1;
-    auto restart = [&] (int v) { engine.voices[v].start (v / 4, 1.0f, longSettings ((v + v / 4) % 6), rate, nullptr, -1, seed++); };
+    auto restart = [&] (int v) { engine->voices[v].start (v / 4, 1.0f, longSettings ((v + v / 4) % 6), rate, nullptr, -1, seed++); };
     for (int v = 0; v < 32; ++v)
         restart (v);
     float left[block] = {}, right[block] = {};
+    // Twenty seconds of music first, so that the recordings are made before the timing.
+    for (int b = 0; b < 2000; ++b)
+    {
+        engine->render (left, right, block);
+        for (int v = 0; v < 32; ++v)
+            if (! engine->voices[v].active)
+                restart (v);
+    }
     for (auto _ : state)
     {
-        engine.render (left, right, block);
+        engine->render (left, right, block);
         for (int v = 0; v < 32; ++v)
-            if (! engine.voices[v].active)
+            if (! engine->voices[v].active)
                 restart (v);
         benchmark::DoNotOptimize (left);
         benchmark::DoNotOptimize (right);
@@ -214,5 +225,5 @@ BENCHMARK (family)->DenseRange (0, 7)->ArgName ("track");
 BENCHMARK (allModels);
 BENCHMARK (sliceCopy);
 BENCHMARK (sliceInterpolated);
-BENCHMARK (allVoices)->DenseRange (0, 1)->ArgName ("wide");
+BENCHMARK (allVoices)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ArgNames ({ "wide", "recordings" });
 BENCHMARK (limiter);

@@ -122,6 +122,8 @@ GREEL_LANE void run (const Voice& voice, const Hit& hit, double dt, Running& r, 
 {
     const double frequency = voice.frequency(), depth = voice.depth(), phaseStep = hit.phaseStep;
     const double bodyFactor = hit.decays[0].factor, pitchFactor = hit.decays[1].factor, clickFactor = hit.decays[2].factor;
+    // Unrolled, so that the loop's own count and pointers cost less per sample.
+#pragma GCC unroll 4
     for (int j = 0; j < n; ++j)
     {
         uint32_t x = r.noise;
@@ -189,6 +191,7 @@ void render (const Voice& voice, Hit& hit, float* left, float* right, int count)
         }
         voice.shape (p, n);
         float smooth = hit.smoothLeft;
+#pragma GCC unroll 4
         for (int j = 0; j < n; ++j)
         {
             smooth = smooth + (p.out[j] - smooth) * coefficient;

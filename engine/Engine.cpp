@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 #include "engine/DrumModels.h"
 #include "engine/FastMath.h"
+#include "engine/LoneRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,59 +33,17 @@ void renderDrum (Hit& voice, float* left, float* right, int count) noexcept
     voice = hit;
 }
 
-// The kick, the most common and longest voice, in passes: its running state sample by sample,
-// then its sine and tanh, which depend on nothing running, over the whole pass at once (they
-// vectorise), then the tone filter and the mix. The same operations as drum::kick and stepVoice.
+// The kick and the conga, most often heard alone, in passes over vectors (LoneRender.cpp).
 template <>
 void renderDrum<drum::kick> (Hit& hit, float* left, float* right, int count) noexcept
 {
-    constexpr int chunk = 128;
-    const auto& k = Hit::kicks[hit.voice];
-    const double dt = 1.0 / hit.sampleRate;
-    const float scale = drum::kickDrives.scales[hit.voice];
-    const float coefficient = hit.toneCoefficient, velocity = hit.velocity;
-    const float gainLeft = hit.gainLeft, gainRight = hit.gainRight;
-    double phase[chunk], amp[chunk], click[chunk], driven[chunk];
-    for (int done = 0; done < count && hit.active;)
-    {
-        const int wanted = std::min (chunk, count - done);
-        int n = 0;
-        while (n < wanted && hit.active)
-        {
-            drum::anchorDue (hit);
-            const float noise = drum::drawNoise (hit.noise);
-            hit.phase1 += k.frequency * (1.0 + k.pitchDepth * drum::take (hit.decays[1])) * hit.phaseStep;
-            phase[n] = hit.phase1;
-            amp[n] = drum::take (hit.decays[0]);
-            click[n] = k.click * drum::take (hit.decays[2]) * noise;
-            if (drum::belowThreshold (hit, amp[n], 0.0008))
-                hit.active = false;
-            hit.time += dt;
-            ++n;
-        }
-        if (k.triangle)
-            for (int j = 0; j < n; ++j)
-                driven[j] = (click[j] + drum::triangle (phase[j]) * amp[j]) * k.drive * 1.6;
-        else
-            for (int j = 0; j < n; ++j)
-                driven[j] = (click[j] + fastSineLanes (phase[j]) * amp[j]) * k.drive * 1.6;
-        // Rounded to single precision as the formula's tanh takes it; |driven| stays below
-        // (click + 1) x drive x 1.6 < 4, inside tanhWithin20's range.
-        for (int j = 0; j < n; ++j)
-            driven[j] = (double) (float) driven[j];
-        for (int j = 0; j < n; ++j)
-            driven[j] = tanhWithin20 (driven[j]);
-        float smooth = hit.smoothLeft;
-        for (int j = 0; j < n; ++j)
-        {
-            const float d = (float) driven[j] * scale;
-            smooth = smooth + (d - smooth) * coefficient;
-            left[done + j] += smooth * velocity * gainLeft;
-            right[done + j] += smooth * velocity * gainRight;
-        }
-        hit.smoothLeft = smooth;
-        done += n;
-    }
+    lone::kick (lone::path, hit, left, right, count);
+}
+
+template <>
+void renderDrum<drum::conga> (Hit& hit, float* left, float* right, int count) noexcept
+{
+    lone::conga (lone::path, hit, left, right, count);
 }
 
 // The clap in stretches between its events: a sample that anchors, may begin a burst or may end

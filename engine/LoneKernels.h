@@ -1,0 +1,228 @@
+// The lone renderers of the kick and the conga, included twice by LoneRender.cpp: once as plain
+// x86-64 code and once under an AVX2 target, each time in its own namespace (hence no include
+// guard), GREEL_LONE_AVX2 telling which.
+//
+// Both voices are noise, three envelopes (body, pitch, click) and a phase with a falling pitch.
+// A pass runs from one anchor to the next at most: first the running state sample by sample,
+// kept in registers, then what depends on nothing running (noise to float, sine, tanh, mix)
+// four samples per instruction, then the tone filter sample by sample. The same operations in
+// the same order as drum::kick, drum::conga and Engine::stepVoice, so the same bits.
+namespace
+{
+using lanes::Doubles;
+using lanes::Floats;
+using lanes::Ints;
+using lanes::Words;
+
+#if GREEL_LONE_AVX2
+GREEL_LANE Doubles toDoubles (Floats x) noexcept { return _mm256_cvtps_pd (x); }
+GREEL_LANE Floats toFloats (Doubles x) noexcept { return _mm256_cvtpd_ps (x); }
+#else
+GREEL_LANE Doubles toDoubles (Floats x) noexcept { return __builtin_convertvector (x, Doubles); }
+GREEL_LANE Floats toFloats (Doubles x) noexcept { return __builtin_convertvector (x, Floats); }
+#endif
+
+template <typename Vector, typename Value>
+GREEL_LANE Vector load (const Value* from) noexcept
+{
+    Vector v;
+    std::memcpy (&v, from, sizeof v);
+    return v;
+}
+
+template <typename Vector, typename Value>
+GREEL_LANE void store (Value* to, Vector v) noexcept
+{
+    std::memcpy (to, &v, sizeof v);
+}
+
+// As the tail of drum::drawNoise: the xorshift state to a float in [-1, 1).
+GREEL_LANE Floats noiseOf (Words x) noexcept
+{
+    const Ints low = (Ints) (x & 0xFFFFFFu); // below 2^24: the conversion is exact
+    return __builtin_convertvector (low, Floats) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+constexpr int passLength = Hit::anchorInterval;
+
+// One pass's samples, padded to whole vectors.
+struct alignas (32) Pass
+{
+    double phase[passLength], body[passLength], click[passLength];
+    uint32_t noise[passLength];
+    float out[passLength];
+};
+
+// What changes from sample to sample: decays[0] (body), [1] (pitch) and [2] (click).
+struct Running
+{
+    uint32_t noise;
+    double phase, body, pitch, click, time;
+};
+
+struct Kick
+{
+    const Hit::KickModel& k;
+    const float scale;
+    double frequency() const noexcept { return k.frequency; }
+    double depth() const noexcept { return k.pitchDepth; }
+    static constexpr double threshold = 0.0008;
+    static bool ends (Hit& h, double body) noexcept { return drum::belowThreshold (h, body, threshold); }
+
+    template <bool triangle>
+    GREEL_LANE void shapeAll (Pass& p, int n) const noexcept
+    {
+        for (int j = 0; j < n; j += lanes::width)
+        {
+            const Doubles phase = load<Doubles> (p.phase + j);
+            const Doubles body = (triangle ? lanes::triangle (phase) : lanes::fastSine (phase)) * load<Doubles> (p.body + j);
+            const Doubles click = k.click * load<Doubles> (p.click + j) * toDoubles (noiseOf (load<Words> (p.noise + j)));
+            const Doubles driven = (click + body) * k.drive * 1.6;
+            // Rounded to single precision as the model's tanh takes it; |driven| stays below
+            // (click + 1) x drive x 1.6 < 4, inside tanhWithin20's range.
+            store (p.out + j, toFloats (lanes::tanhWithin20 (toDoubles (toFloats (driven)))) * scale);
+        }
+    }
+
+    GREEL_LANE void shape (Pass& p, int n) const noexcept
+    {
+        if (k.triangle)
+            shapeAll<true> (p, n);
+        else
+            shapeAll<false> (p, n);
+    }
+};
+
+struct Conga
+{
+    double frequency() const noexcept { return 310.0; }
+    double depth() const noexcept { return 0.35; }
+    static constexpr double threshold = 0.001;
+    // percEnd's test, worked only where its cheap half may pass.
+    static bool ends (Hit& h, double body) noexcept
+    {
+        drum::percEnd (h, body, 0.0);
+        return ! h.active;
+    }
+
+    GREEL_LANE void shape (Pass& p, int n) const noexcept
+    {
+        for (int j = 0; j < n; j += lanes::width)
+        {
+            const Doubles tone = lanes::fastSine (load<Doubles> (p.phase + j)) * load<Doubles> (p.body + j) * 0.9;
+            const Doubles click = load<Doubles> (p.click + j) * toDoubles (noiseOf (load<Words> (p.noise + j))) * 0.15;
+            store (p.out + j, toFloats (tone + click));
+        }
+    }
+};
+
+// The running state over n samples, as the model steps it.
+template <typename Voice>
+GREEL_LANE void run (const Voice& voice, const Hit& hit, double dt, Running& r, Pass& p, int n) noexcept
+{
+    const double frequency = voice.frequency(), depth = voice.depth(), phaseStep = hit.phaseStep;
+    const double bodyFactor = hit.decays[0].factor, pitchFactor = hit.decays[1].factor, clickFactor = hit.decays[2].factor;
+    // Unrolled, so that the loop's own count and pointers cost less per sample.
+#pragma GCC unroll 4
+    for (int j = 0; j < n; ++j)
+    {
+        uint32_t x = r.noise;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        r.noise = p.noise[j] = x;
+        r.phase += frequency * (1.0 + depth * r.pitch) * phaseStep;
+        r.pitch *= pitchFactor;
+        p.phase[j] = r.phase;
+        p.body[j] = r.body;
+        r.body *= bodyFactor;
+        p.click[j] = r.click;
+        r.click *= clickFactor;
+        r.time += dt;
+    }
+}
+
+template <typename Voice>
+void render (const Voice& voice, Hit& hit, float* left, float* right, int count) noexcept
+{
+    const double dt = 1.0 / hit.sampleRate;
+    const float coefficient = hit.toneCoefficient, velocity = hit.velocity;
+    const float gainLeft = hit.gainLeft, gainRight = hit.gainRight;
+    Pass p;
+    for (int done = 0; done < count && hit.active;)
+    {
+        const int wanted = std::min (count - done, passLength - hit.steps % passLength);
+        drum::anchorDue (hit); // on the pass's first sample, as the voice step does
+        const Running start { hit.noise, hit.phase1, hit.decays[0].value, hit.decays[1].value, hit.decays[2].value, hit.time };
+        Running r = start;
+        run (voice, hit, dt, r, p, wanted);
+        int n = wanted;
+        // Between anchors the body envelope only falls, so no end test can pass in a pass whose
+        // last value is not under the threshold's margin; in one whose is, the first sample it
+        // passes at ends the pass, and the running state is stepped afresh to there.
+        if (p.body[n - 1] < Voice::threshold * drum::endMargin)
+        {
+            double t = start.time;
+            for (int j = 0; j < n; ++j, t += dt)
+            {
+                hit.time = t;
+                if (p.body[j] < Voice::threshold * drum::endMargin && Voice::ends (hit, p.body[j]))
+                {
+                    hit.active = false;
+                    n = j + 1;
+                    r = start;
+                    run (voice, hit, dt, r, p, n);
+                    break;
+                }
+            }
+        }
+        hit.noise = r.noise;
+        hit.phase1 = r.phase;
+        hit.decays[0].value = r.body;
+        hit.decays[1].value = r.pitch;
+        hit.decays[2].value = r.click;
+        hit.time = r.time;
+        hit.steps += n - 1;
+        // The vector part reads whole vectors: the last one's spare lanes hold silence.
+        for (int j = n; j % lanes::width != 0; ++j)
+        {
+            p.phase[j] = p.body[j] = p.click[j] = 0.0;
+            p.noise[j] = 0;
+        }
+        voice.shape (p, n);
+        float smooth = hit.smoothLeft;
+#pragma GCC unroll 4
+        for (int j = 0; j < n; ++j)
+        {
+            smooth = smooth + (p.out[j] - smooth) * coefficient;
+            p.out[j] = smooth;
+        }
+        hit.smoothLeft = smooth;
+        float* const toLeft = left + done;
+        float* const toRight = right + done;
+        int j = 0;
+        for (; j + lanes::width <= n; j += lanes::width)
+        {
+            const Floats heard = load<Floats> (p.out + j) * velocity;
+            store (toLeft + j, load<Floats> (toLeft + j) + heard * gainLeft);
+            store (toRight + j, load<Floats> (toRight + j) + heard * gainRight);
+        }
+        for (; j < n; ++j)
+        {
+            toLeft[j] += p.out[j] * velocity * gainLeft;
+            toRight[j] += p.out[j] * velocity * gainRight;
+        }
+        done += n;
+    }
+}
+
+void kick (Hit& hit, float* left, float* right, int count) noexcept
+{
+    render (Kick { Hit::kicks[hit.voice], drum::kickDrives.scales[hit.voice] }, hit, left, right, count);
+}
+
+void conga (Hit& hit, float* left, float* right, int count) noexcept
+{
+    render (Conga {}, hit, left, right, count);
+}
+} // namespace

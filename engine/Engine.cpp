@@ -13,7 +13,7 @@ namespace
 // The voice step of a drum hit over a stretch, with the model's dispatch taken out of the loop:
 // the same operations in the same order as stepVoice.
 template <drum::Model model>
-void renderDrum (Hit& voice, float* left, float* right, int count) noexcept
+void renderEachSample (Hit& voice, float* left, float* right, int count) noexcept
 {
     // A copy the output cannot alias, so that its running state stays in registers.
     Hit hit = voice;
@@ -33,6 +33,13 @@ void renderDrum (Hit& voice, float* left, float* right, int count) noexcept
     voice = hit;
 }
 
+// A model's renderer: sample by sample unless it has a form of its own below.
+template <drum::Model model>
+void renderDrum (Hit& hit, float* left, float* right, int count) noexcept
+{
+    renderEachSample<model> (hit, left, right, count);
+}
+
 // The kick and the conga, most often heard alone, in passes over vectors (LoneRender.cpp).
 template <>
 void renderDrum<drum::kick> (Hit& hit, float* left, float* right, int count) noexcept
@@ -49,6 +56,75 @@ void renderDrum<drum::conga> (Hit& hit, float* left, float* right, int count) no
 // The clap in stretches between its events: a sample that anchors, may begin a burst or may end
 // the hit goes through drum::clap itself; the samples between run the same operations with the
 // anchoring, burst and end tests left out, as none of them can fire there.
+// A snare reading its recorded body: between anchors, and while its noise envelope cannot reach
+// the end test's level, only the noise, its filter and the envelope run sample by sample; the
+// rest goes through drum::snare itself. The same operations in the same order as drum::snare.
+template <>
+void renderDrum<drum::snare> (Hit& hit, float* left, float* right, int count) noexcept
+{
+    if (hit.part == nullptr)
+    {
+        renderEachSample<drum::snare> (hit, left, right, count);
+        return;
+    }
+    const auto& s = Hit::snares[hit.voice];
+    const double dt = 1.0 / hit.sampleRate;
+    const float coefficient = hit.toneCoefficient, velocity = hit.velocity;
+    const float gainLeft = hit.gainLeft, gainRight = hit.gainRight;
+    const auto noiseCoefficient = (float) s.noiseCoefficient;
+    const double f0 = hit.decays[0].factor;
+    // Over a stretch (under an anchor interval) the envelope falls by no more than this; the margin
+    // covers the running product's rounding many times over.
+    double fall = f0;
+    for (int k = 1; k < Hit::anchorInterval; k *= 2)
+        fall *= fall;
+    const double safeLevel = 0.0008 * drum::endMargin * (1.0 + 1.0e-9);
+    int j = 0;
+    while (j < count && hit.active)
+    {
+        int quiet = std::min (count - j, (Hit::anchorInterval - hit.steps % Hit::anchorInterval) % Hit::anchorInterval);
+        if (hit.decays[0].value * fall <= safeLevel)
+            quiet = 0;
+        if (quiet == 0)
+        {
+            const float d = drum::snare (hit);
+            hit.smoothLeft = hit.smoothLeft + (d - hit.smoothLeft) * coefficient;
+            hit.time += dt;
+            left[j] += hit.smoothLeft * velocity * gainLeft;
+            right[j] += hit.smoothLeft * velocity * gainRight;
+            ++j;
+            continue;
+        }
+        const double* body = hit.part + hit.steps;
+        double env = hit.decays[0].value, time = hit.time;
+        uint32_t noise = hit.noise;
+        float stateA = hit.stateA, smooth = hit.smoothLeft;
+        float smoothed[Hit::anchorInterval];
+        for (int i = 0; i < quiet; ++i)
+        {
+            const float n = drum::drawNoise (noise);
+            stateA += noiseCoefficient * (n - stateA);
+            const auto d = (float) (s.noiseLevel * env * (n - stateA) + body[i]);
+            env *= f0;
+            smooth = smooth + (d - smooth) * coefficient;
+            time += dt;
+            smoothed[i] = smooth;
+        }
+        for (int i = 0; i < quiet; ++i)
+        {
+            left[j + i] += smoothed[i] * velocity * gainLeft;
+            right[j + i] += smoothed[i] * velocity * gainRight;
+        }
+        j += quiet;
+        hit.decays[0].value = env;
+        hit.time = time;
+        hit.noise = noise;
+        hit.stateA = stateA;
+        hit.smoothLeft = smooth;
+        hit.steps += quiet;
+    }
+}
+
 template <>
 void renderDrum<drum::clap> (Hit& hit, float* left, float* right, int count) noexcept
 {

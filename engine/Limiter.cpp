@@ -5,8 +5,6 @@
 #include <cstring>
 #include <xmmintrin.h>
 
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace greel
 {
 namespace
@@ -29,8 +27,26 @@ inline void store (float* p, Floats v) noexcept { std::memcpy (p, &v, sizeof v);
 inline Floats splat (float x) noexcept { return Floats { x, x, x, x }; }
 inline Floats magnitude (Floats v) noexcept { return (Floats) ((Ints) v & 0x7FFFFFFF); }
 inline Floats maxOf (Floats a, Floats b) noexcept { return a < b ? b : a; }
-// minps (a, b) is a < b ? a : b and maxps (a, b) a > b ? a : b, so 1 < v ? 1 : v, and where v
-// is below -1 so is that, so the lower bound can test it in place of v.
+inline Floats firstLane (Floats v) noexcept { return __builtin_shufflevector (v, v, 0, 0, 0, 0); }
+inline Floats lastLane (Floats v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3); }
+
+// The window's maxima pass NaN peaks over; as zeros they are passed over too, and with no NaNs
+// among values that are not negative a maximum comes out the same taken in any order.
+inline Floats nanAsZero (Floats peaks) noexcept { return maxOf (Floats {}, peaks); }
+// Each lane the maximum of itself and the lanes before it, of values that are neither negative nor NaN.
+inline Floats maximumSoFar (Floats v) noexcept
+{
+    v = maxOf (v, __builtin_shufflevector (Floats {}, v, 0, 4, 5, 6));
+    return maxOf (v, __builtin_shufflevector (Floats {}, v, 0, 1, 4, 5));
+}
+// Each lane the maximum of itself and the lanes after it, likewise.
+inline Floats maximumFromHere (Floats v) noexcept
+{
+    v = maxOf (v, __builtin_shufflevector (v, Floats {}, 1, 2, 3, 4));
+    return maxOf (v, __builtin_shufflevector (v, Floats {}, 2, 3, 4, 5));
+}
+// minps (a, b) is a < b ? a : b and maxps (a, b) a > b ? a : b, NaNs falling as in std::clamp;
+// min (1, v) is below -1 just where v is, so the lower bound may test it in place of v.
 inline Floats clampToFullScale (Floats v) noexcept
 {
     const Floats belowHighest = _mm_min_ps (splat (1.0f), v);
@@ -82,9 +98,18 @@ void Limiter::startBlock() noexcept
     float* const tails = tailMaxima.data();
     if (blockMaximum > ceiling)
     {
+        // From the end: the positions past the last whole four one at a time, then four at a time.
+        const int fours = delayLength - delayLength % width;
         float tail = tails[delayLength];
-        for (int k = delayLength - 1; k >= 0; --k)
+        for (int k = delayLength - 1; k >= fours; --k)
             tails[k] = tail = std::max (tail, peaks[(size_t) k]);
+        Floats tailLanes = splat (tail);
+        for (int k = fours - width; k >= 0; k -= width)
+        {
+            tailLanes = maxOf (maximumFromHere (nanAsZero (load (peaks.data() + k))), tailLanes);
+            store (tails + k, tailLanes);
+            tailLanes = firstLane (tailLanes);
+        }
     }
     else if (tails[0] > ceiling)
     {
@@ -156,12 +181,27 @@ void Limiter::processStretch (float* left, float* right, int count) noexcept
     }
     else if (! steady)
     {
-        float most = blockMaximum;
-        for (int i = 0; i < count; ++i)
+        // The targets first, four at a time, from the window's maximum m at each sample: the
+        // ceiling over the larger of m and the ceiling is the ceiling over m above it and exactly 1
+        // at or below it.
+        Floats mostLanes = splat (blockMaximum);
+        for (int i = 0; i < fours; i += width)
         {
+            mostLanes = maxOf (maximumSoFar (nanAsZero (load (peak + i))), mostLanes);
+            const Floats m = maxOf (mostLanes, load (tails + i));
+            store (gains + i, splat (ceiling) / maxOf (splat (ceiling), m));
+            mostLanes = lastLane (mostLanes);
+        }
+        float most = mostLanes[0];
+        lastFew (fours, count, [&] (int i) {
             most = std::max (most, peak[i]);
             const float m = std::max (most, tails[i]);
-            const float target = m > ceiling ? ceiling / m : 1.0f;
+            gains[i] = m > ceiling ? ceiling / m : 1.0f;
+        });
+#pragma GCC unroll 2
+        for (int i = 0; i < count; ++i)
+        {
+            const float target = gains[i];
             g += (target - g) * (g > target ? attackStep : releaseStep);
             gains[i] = g;
         }

@@ -19,10 +19,11 @@ struct Limiter
     // The window's running maximum, taken in blocks of delayLength aligned with the ring: the
     // maximum of the current block so far, and the maxima of the previous block's tails (each
     // from a ring position to its end, with a zero past the end), worked once per block. Only
-    // maxima above the ceiling move the gain, so after a block that stayed below it the tails are zeros.
+    // maxima above the ceiling move the gain, so after a block that stayed below it the tails are
+    // only kept at or below the ceiling.
     float blockMaximum = 0.0f;
     std::vector<float> tailMaxima;
-    // The gain at each sample of a stretch where it moves.
+    // The target, then the gain, at each sample of a stretch where the gain moves.
     std::vector<float> stretchGains;
 
     // Sizes the buffers for a 1.5 ms look-ahead (at least 8 samples); allocates, so never on the audio thread.

@@ -133,8 +133,8 @@ TEST (Limiter, SettledGainAndStrayValuesLimitLikeAScan)
 {
     // Short loud bursts far apart: after each the gain climbs back until the release step no
     // longer moves it (at the two low rates, one with a ring of 9), and the block after a loud one
-    // must not carry its maxima on. A NaN, which the window passes over, and an infinity, which
-    // takes the gain towards 0.
+    // must not carry its maxima on. A NaN inside a burst, which the window passes over, and an
+    // infinity, which takes the gain towards 0.
     for (double rate : { 4000.0, 6000.0, 44100.0 })
     {
         const int n = 40000;
@@ -148,7 +148,7 @@ TEST (Limiter, SettledGainAndStrayValuesLimitLikeAScan)
             left[(size_t) i] = level * ((float) (x >> 8) / 8388608.0f - 1.0f);
             right[(size_t) i] = 0.5f * left[(size_t) i];
         }
-        left[20000] = std::numeric_limits<float>::quiet_NaN();
+        left[14100] = std::numeric_limits<float>::quiet_NaN();
         right[33000] = std::numeric_limits<float>::infinity();
         expectLimitsLikeAScan (rate, left, right);
     }

@@ -2,9 +2,58 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <xmmintrin.h>
 
 namespace greel
 {
+namespace
+{
+constexpr float ceiling = 0.92f;
+
+// Four samples at a time, with the comparisons of std::abs, std::max and std::clamp lane by lane,
+// so every lane gives the bits the one-sample form gives, NaNs included.
+constexpr int width = 4;
+using Floats = float __attribute__ ((vector_size (16)));
+using Ints = int32_t __attribute__ ((vector_size (16)));
+
+inline Floats load (const float* p) noexcept
+{
+    Floats v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+inline void store (float* p, Floats v) noexcept { std::memcpy (p, &v, sizeof v); }
+inline Floats splat (float x) noexcept { return Floats { x, x, x, x }; }
+inline Floats magnitude (Floats v) noexcept { return (Floats) ((Ints) v & 0x7FFFFFFF); }
+inline Floats maxOf (Floats a, Floats b) noexcept { return a < b ? b : a; }
+inline Floats firstLane (Floats v) noexcept { return __builtin_shufflevector (v, v, 0, 0, 0, 0); }
+inline Floats lastLane (Floats v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3); }
+
+// The window's maxima pass NaN peaks over; as zeros they are passed over too, and with no NaNs
+// among values that are not negative a maximum comes out the same taken in any order.
+inline Floats nanAsZero (Floats peaks) noexcept { return maxOf (Floats {}, peaks); }
+// Each lane the maximum of itself and the lanes before it, of values that are neither negative nor NaN.
+inline Floats maximumSoFar (Floats v) noexcept
+{
+    v = maxOf (v, __builtin_shufflevector (Floats {}, v, 0, 4, 5, 6));
+    return maxOf (v, __builtin_shufflevector (Floats {}, v, 0, 1, 4, 5));
+}
+// Each lane the maximum of itself and the lanes after it, likewise.
+inline Floats maximumFromHere (Floats v) noexcept
+{
+    v = maxOf (v, __builtin_shufflevector (v, Floats {}, 1, 2, 3, 4));
+    return maxOf (v, __builtin_shufflevector (v, Floats {}, 2, 3, 4, 5));
+}
+// minps (a, b) is a < b ? a : b and maxps (a, b) a > b ? a : b, NaNs falling as in std::clamp;
+// min (1, v) is below -1 just where v is, so the lower bound may test it in place of v.
+inline Floats clampToFullScale (Floats v) noexcept
+{
+    const Floats belowHighest = _mm_min_ps (splat (1.0f), v);
+    return _mm_max_ps (splat (-1.0f), belowHighest);
+}
+} // namespace
+
 void Limiter::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -14,6 +63,7 @@ void Limiter::prepare (double newSampleRate)
     delayRight.assign ((size_t) delayLength, 0.0f);
     peaks.assign ((size_t) delayLength, 0.0f);
     tailMaxima.assign ((size_t) delayLength + 1, 0.0f);
+    stretchGains.assign ((size_t) delayLength, 0.0f);
     blockMaximum = 0.0f;
     writeIndex = 0;
     gain = 1.0f;
@@ -23,31 +73,160 @@ void Limiter::prepare (double newSampleRate)
 
 void Limiter::process (float* left, float* right, int count) noexcept
 {
-    // The maximum of the last delayLength peaks, as a scan of the ring would find it (the ring's
-    // initial zeros never matter: peaks are not negative): the window at ring position p holds
-    // the previous block's positions after p and the current block up to p.
-    float* const tails = tailMaxima.data();
-    for (int i = 0; i < count; ++i)
+    // In stretches up to the ring's end, so that within one the ring positions simply follow the samples.
+    while (count > 0)
     {
         const int w = writeIndex;
         if (w == 0)
-        {
-            for (int k = delayLength - 1; k >= 0; --k)
-                tails[k] = std::max (tails[k + 1], peaks[(size_t) k]);
-            blockMaximum = 0.0f;
-        }
-        const float l = left[i], r = right[i];
-        const float peak = std::max (std::abs (l), std::abs (r));
-        peaks[(size_t) w] = peak;
-        blockMaximum = std::max (blockMaximum, peak);
-        const float m = std::max (blockMaximum, tails[w + 1]);
-        const float target = m > 0.92f ? 0.92f / m : 1.0f;
-        gain += (target - gain) * (gain > target ? attack : release);
-        left[i] = std::clamp (delayLeft[(size_t) w] * gain, -1.0f, 1.0f);
-        right[i] = std::clamp (delayRight[(size_t) w] * gain, -1.0f, 1.0f);
-        delayLeft[(size_t) w] = l;
-        delayRight[(size_t) w] = r;
-        writeIndex = w + 1 == delayLength ? 0 : w + 1;
+            startBlock();
+        const int n = std::min (count, delayLength - w);
+        processStretch (left, right, n);
+        left += n;
+        right += n;
+        count -= n;
+        writeIndex = w + n == delayLength ? 0 : w + n;
     }
+}
+
+// The maximum of the last delayLength peaks, as a scan of the ring would find it (the ring's
+// initial zeros never matter: peaks are not negative): the window at ring position p holds the
+// previous block's positions after p and the current block up to p. A maximum at or below the
+// ceiling gives the same target as any other, so after a block that stayed below it the tails
+// need only be at or below it too: no scan, and zeros only where an older block left them above.
+void Limiter::startBlock() noexcept
+{
+    float* const tails = tailMaxima.data();
+    if (blockMaximum > ceiling)
+    {
+        // From the end: the positions past the last whole four one at a time, then four at a time.
+        const int fours = delayLength - delayLength % width;
+        float tail = tails[delayLength];
+        for (int k = delayLength - 1; k >= fours; --k)
+            tails[k] = tail = std::max (tail, peaks[(size_t) k]);
+        Floats tailLanes = splat (tail);
+        for (int k = fours - width; k >= 0; k -= width)
+        {
+            tailLanes = maxOf (maximumFromHere (nanAsZero (load (peaks.data() + k))), tailLanes);
+            store (tails + k, tailLanes);
+            tailLanes = firstLane (tailLanes);
+        }
+    }
+    else if (tails[0] > ceiling)
+    {
+        std::fill (tails, tails + delayLength, 0.0f);
+    }
+    blockMaximum = 0.0f;
+}
+
+namespace
+{
+// The last few samples of a stretch one at a time, written out: as a loop the compiler vectorises
+// them, with overlap checks that cost more than the three samples at most.
+template <typename Step>
+inline void lastFew (int from, int count, Step step) noexcept
+{
+    static_assert (width == 4);
+    if (from < count)
+        step (from);
+    if (from + 1 < count)
+        step (from + 1);
+    if (from + 2 < count)
+        step (from + 2);
+}
+} // namespace
+
+void Limiter::processStretch (float* left, float* right, int count) noexcept
+{
+    const int w = writeIndex;
+    float* const peak = peaks.data() + w;
+    float* const delayedLeft = delayLeft.data() + w;
+    float* const delayedRight = delayRight.data() + w;
+    // tails[i]: the maximum over the previous block's part of the window at sample i.
+    const float* const tails = tailMaxima.data() + w + 1;
+    float* const gains = stretchGains.data();
+    const int fours = count - count % width;
+
+    // The peaks and the block's maximum so far. std::max passes NaNs over and peaks have no
+    // negative zeros, so the maximum comes out the same taken four ways at once.
+    Floats lanesMaximum = splat (blockMaximum);
+    for (int i = 0; i < fours; i += width)
+    {
+        const Floats p = maxOf (magnitude (load (left + i)), magnitude (load (right + i)));
+        store (peak + i, p);
+        lanesMaximum = maxOf (lanesMaximum, p);
+    }
+    float maximum = std::max (std::max (lanesMaximum[0], lanesMaximum[1]), std::max (lanesMaximum[2], lanesMaximum[3]));
+    lastFew (fours, count, [&] (int i) {
+        peak[i] = std::max (std::abs (left[i]), std::abs (right[i]));
+        maximum = std::max (maximum, peak[i]);
+    });
+
+    // The window's maximum only rises within a block and its older part only falls, so at or
+    // below the ceiling at both ends means a target of 1 throughout; a gain that the step towards
+    // 1 leaves as it is then holds for the whole stretch.
+    const bool quiet = ! (maximum > ceiling) && ! (tails[0] > ceiling);
+    const float attackStep = attack, releaseStep = release;
+    float g = gain;
+    const bool steady = quiet && g + (1.0f - g) * (g > 1.0f ? attackStep : releaseStep) == g;
+    if (quiet && ! steady && ! (g > 1.0f))
+    {
+        // A gain at or below 1 stays there stepping towards 1 (for one below 1/2, 1 - g rounds up by
+        // at most 2^-25, too little to carry the sum past 1), so the step is release throughout.
+#pragma GCC unroll 2
+        for (int i = 0; i < count; ++i)
+        {
+            g += (1.0f - g) * releaseStep;
+            gains[i] = g;
+        }
+    }
+    else if (! steady)
+    {
+        // The targets first, four at a time, from the window's maximum m at each sample: the
+        // ceiling over the larger of m and the ceiling is the ceiling over m above it and exactly 1
+        // at or below it.
+        Floats mostLanes = splat (blockMaximum);
+        for (int i = 0; i < fours; i += width)
+        {
+            mostLanes = maxOf (maximumSoFar (nanAsZero (load (peak + i))), mostLanes);
+            const Floats m = maxOf (mostLanes, load (tails + i));
+            store (gains + i, splat (ceiling) / maxOf (splat (ceiling), m));
+            mostLanes = lastLane (mostLanes);
+        }
+        float most = mostLanes[0];
+        lastFew (fours, count, [&] (int i) {
+            most = std::max (most, peak[i]);
+            const float m = std::max (most, tails[i]);
+            gains[i] = m > ceiling ? ceiling / m : 1.0f;
+        });
+#pragma GCC unroll 2
+        for (int i = 0; i < count; ++i)
+        {
+            const float target = gains[i];
+            g += (target - g) * (g > target ? attackStep : releaseStep);
+            gains[i] = g;
+        }
+    }
+    gain = g;
+    blockMaximum = maximum;
+
+    // Out goes the delayed sample at its gain, in comes the new one.
+    const Floats steadyGain = splat (g);
+    for (int i = 0; i < fours; i += width)
+    {
+        const Floats lanesGain = steady ? steadyGain : load (gains + i);
+        const Floats l = load (left + i), r = load (right + i);
+        store (left + i, clampToFullScale (load (delayedLeft + i) * lanesGain));
+        store (right + i, clampToFullScale (load (delayedRight + i) * lanesGain));
+        store (delayedLeft + i, l);
+        store (delayedRight + i, r);
+    }
+    lastFew (fours, count, [&] (int i) {
+        const float sampleGain = steady ? g : gains[i];
+        const float l = left[i], r = right[i];
+        left[i] = std::clamp (delayedLeft[i] * sampleGain, -1.0f, 1.0f);
+        right[i] = std::clamp (delayedRight[i] * sampleGain, -1.0f, 1.0f);
+        delayedLeft[i] = l;
+        delayedRight[i] = r;
+    });
 }
 } // namespace greel

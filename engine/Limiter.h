@@ -18,9 +18,13 @@ struct Limiter
     std::vector<float> peaks;
     // The window's running maximum, taken in blocks of delayLength aligned with the ring: the
     // maximum of the current block so far, and the maxima of the previous block's tails (each
-    // from a ring position to its end, with a zero past the end), worked once per block.
+    // from a ring position to its end, with a zero past the end), worked once per block. Only
+    // maxima above the ceiling move the gain, so after a block that stayed below it the tails are
+    // only kept at or below the ceiling.
     float blockMaximum = 0.0f;
     std::vector<float> tailMaxima;
+    // The target, then the gain, at each sample of a stretch where the gain moves.
+    std::vector<float> stretchGains;
 
     // Sizes the buffers for a 1.5 ms look-ahead (at least 8 samples); allocates, so never on the audio thread.
     void prepare (double newSampleRate);
@@ -28,5 +32,10 @@ struct Limiter
     bool isPrepared() const noexcept { return ! peaks.empty(); }
     // Limits to 0.92 with a hard clip at full scale, in place.
     void process (float* left, float* right, int count) noexcept;
+
+private:
+    void startBlock() noexcept;
+    // count samples from writeIndex, not past the ring's end.
+    void processStretch (float* left, float* right, int count) noexcept;
 };
 } // namespace greel

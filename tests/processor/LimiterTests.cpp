@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 TEST (Limiter, PreparedForOnePointFiveMillisecondsOfLookAhead)
@@ -50,39 +52,68 @@ TEST (Limiter, SteadyLoudSignalSettlesAtTheCeilingAndNeverPassesFullScale)
     }
 }
 
+namespace
+{
+// The limiter worked with a plain scan of its whole peak ring at every sample.
+struct ScanLimiter
+{
+    greel::Limiter state;
+    void process (float* left, float* right, int count)
+    {
+        auto& s = state;
+        for (int i = 0; i < count; ++i)
+        {
+            const float l = left[i], r = right[i];
+            s.peaks[(size_t) s.writeIndex] = std::max (std::abs (l), std::abs (r));
+            float m = 0.0f;
+            for (float p : s.peaks)
+                m = std::max (m, p);
+            const float target = m > 0.92f ? 0.92f / m : 1.0f;
+            s.gain += (target - s.gain) * (s.gain > target ? s.attack : s.release);
+            left[i] = std::clamp (s.delayLeft[(size_t) s.writeIndex] * s.gain, -1.0f, 1.0f);
+            right[i] = std::clamp (s.delayRight[(size_t) s.writeIndex] * s.gain, -1.0f, 1.0f);
+            s.delayLeft[(size_t) s.writeIndex] = l;
+            s.delayRight[(size_t) s.writeIndex] = r;
+            s.writeIndex = (s.writeIndex + 1) % s.delayLength;
+        }
+    }
+};
+
+uint32_t bitsOf (float x)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+// Both over the same signal in blocks of changing size, from a single sample up, giving the same bits.
+void expectLimitsLikeAScan (double rate, std::vector<float> left, std::vector<float> right)
+{
+    greel::Limiter limiter;
+    ScanLimiter scan;
+    limiter.prepare (rate);
+    scan.state.prepare (rate);
+    const int n = (int) left.size();
+    auto expectedLeft = left, expectedRight = right;
+    for (int pos = 0, size = 1; pos < n; pos += size, size = size % 300 + 37)
+    {
+        const int count = std::min (size, n - pos);
+        limiter.process (left.data() + pos, right.data() + pos, count);
+        scan.process (expectedLeft.data() + pos, expectedRight.data() + pos, count);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_EQ (bitsOf (left[(size_t) i]), bitsOf (expectedLeft[(size_t) i])) << rate << " " << i;
+        ASSERT_EQ (bitsOf (right[(size_t) i]), bitsOf (expectedRight[(size_t) i])) << rate << " " << i;
+    }
+}
+} // namespace
+
 TEST (Limiter, RunningMaximumLimitsLikeAScanOfTheWindow)
 {
-    // The limiter worked with a plain scan of its whole peak ring at every sample.
-    struct ScanLimiter
-    {
-        greel::Limiter state;
-        void process (float* left, float* right, int count)
-        {
-            auto& s = state;
-            for (int i = 0; i < count; ++i)
-            {
-                const float l = left[i], r = right[i];
-                s.peaks[(size_t) s.writeIndex] = std::max (std::abs (l), std::abs (r));
-                float m = 0.0f;
-                for (float p : s.peaks)
-                    m = std::max (m, p);
-                const float target = m > 0.92f ? 0.92f / m : 1.0f;
-                s.gain += (target - s.gain) * (s.gain > target ? s.attack : s.release);
-                left[i] = std::clamp (s.delayLeft[(size_t) s.writeIndex] * s.gain, -1.0f, 1.0f);
-                right[i] = std::clamp (s.delayRight[(size_t) s.writeIndex] * s.gain, -1.0f, 1.0f);
-                s.delayLeft[(size_t) s.writeIndex] = l;
-                s.delayRight[(size_t) s.writeIndex] = r;
-                s.writeIndex = (s.writeIndex + 1) % s.delayLength;
-            }
-        }
-    };
     for (double rate : { 44100.0, 48000.0, 4000.0 })
     {
-        greel::Limiter limiter;
-        ScanLimiter scan;
-        limiter.prepare (rate);
-        scan.state.prepare (rate);
-        // Bursts, steady stretches, equal peaks and silence, over blocks of changing size.
+        // Bursts, steady stretches, equal peaks and silence.
         const int n = 30000;
         std::vector<float> left (n), right (n);
         uint32_t x = 7;
@@ -94,17 +125,31 @@ TEST (Limiter, RunningMaximumLimitsLikeAScanOfTheWindow)
             left[(size_t) i] = (i % 3 == 0) ? v : -v;
             right[(size_t) i] = (i % 5 == 0) ? 1.5f : 0.3f * v;
         }
-        auto expectedLeft = left, expectedRight = right;
-        for (int pos = 0, size = 1; pos < n; pos += size, size = size % 300 + 37)
-        {
-            const int count = std::min (size, n - pos);
-            limiter.process (left.data() + pos, right.data() + pos, count);
-            scan.process (expectedLeft.data() + pos, expectedRight.data() + pos, count);
-        }
+        expectLimitsLikeAScan (rate, left, right);
+    }
+}
+
+TEST (Limiter, SettledGainAndStrayValuesLimitLikeAScan)
+{
+    // Short loud bursts far apart: after each the gain climbs back until the release step no
+    // longer moves it (at the two low rates, one with a ring of 9), and the block after a loud one
+    // must not carry its maxima on. A NaN inside a burst, which the window passes over, and an
+    // infinity, which takes the gain towards 0.
+    for (double rate : { 4000.0, 6000.0, 44100.0 })
+    {
+        const int n = 40000;
+        std::vector<float> left (n), right (n);
+        uint32_t x = 11;
         for (int i = 0; i < n; ++i)
         {
-            ASSERT_EQ (left[(size_t) i], expectedLeft[(size_t) i]) << rate << " " << i;
-            ASSERT_EQ (right[(size_t) i], expectedRight[(size_t) i]) << rate << " " << i;
+            x = x * 1664525u + 1013904223u;
+            const int phase = i % 13000;
+            const float level = phase >= 1000 && phase < 1200 ? 2.0f : 0.4f;
+            left[(size_t) i] = level * ((float) (x >> 8) / 8388608.0f - 1.0f);
+            right[(size_t) i] = 0.5f * left[(size_t) i];
         }
+        left[14100] = std::numeric_limits<float>::quiet_NaN();
+        right[33000] = std::numeric_limits<float>::infinity();
+        expectLimitsLikeAScan (rate, left, right);
     }
 }

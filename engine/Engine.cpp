@@ -87,40 +87,48 @@ void renderDrum<drum::kick> (Hit& hit, float* left, float* right, int count) noe
     }
 }
 
-// The clap in stretches between its events: a sample that anchors, may begin a burst or may end
-// the hit goes through drum::clap itself; the samples between run the same operations with the
-// anchoring, burst and end tests left out, as none of them can fire there.
-template <>
-void renderDrum<drum::clap> (Hit& hit, float* left, float* right, int count) noexcept
+// Samples before the hit's next anchor: 0 when its next sample anchors.
+int beforeAnchor (const Hit& hit) noexcept
 {
-    const auto& c = Hit::claps[hit.voice];
+    return (Hit::anchorInterval - hit.steps % Hit::anchorInterval) % Hit::anchorInterval;
+}
+
+// An end test "envelope below threshold" over a stretch (under an anchor interval): the envelope
+// falls by no more than `fall` there, so a stretch that starts with it clear of the level cannot
+// reach the test's margin. The level's own margin covers the running products' rounding many times
+// over.
+struct EndGuard
+{
+    double fall, level;
+
+    EndGuard (double factor, double threshold) noexcept : fall (factor), level (threshold * drum::endMargin * (1.0 + 1.0e-9))
+    {
+        for (int k = 1; k < Hit::anchorInterval; k *= 2)
+            fall *= fall;
+    }
+    bool clear (double envelope) const noexcept { return envelope * fall > level; }
+};
+
+// A model in stretches between its events: a sample that anchors, or where `quiet (most)` (the
+// samples of the `most` up to the next anchor that the model's other events leave alone) finds
+// none, goes through the model itself; `run (n, smoothed)` works the n samples of a stretch with
+// the event tests left out, as none of them can fire there, and leaves their tone-filtered values in
+// `smoothed`. The mix, which depends on nothing running, follows over the whole stretch at once (it
+// vectorises). The same operations in the same order as stepVoice.
+template <drum::Model model, typename Quiet, typename Run>
+void renderStretches (Hit& hit, float* left, float* right, int count, Quiet quiet, Run run) noexcept
+{
     const double dt = 1.0 / hit.sampleRate;
     const float coefficient = hit.toneCoefficient, velocity = hit.velocity;
     const float gainLeft = hit.gainLeft, gainRight = hit.gainRight;
-    const float coefficientA = (float) c.coefficientA, coefficientB = (float) c.coefficientB;
-    const double f0 = hit.decays[0].factor, f1 = hit.decays[1].factor;
-    // Over a stretch (under an anchor interval) the tail falls by no more than this: a stretch that
-    // starts with 0.6 x tail this far above the end test's level cannot reach it. The margin covers
-    // the running products' rounding many times over.
-    double tailFall = f0;
-    for (int k = 1; k < Hit::anchorInterval; k *= 2)
-        tailFall *= tailFall;
-    const double safeLevel = 0.002 * drum::endMargin * (1.0 + 1.0e-9);
     int j = 0;
     while (j < count && hit.active)
     {
-        int quiet = std::min (count - j, (Hit::anchorInterval - hit.steps % Hit::anchorInterval) % Hit::anchorInterval);
-        if (hit.burstsStarted < c.bursts)
+        const int n = std::min (count - j, beforeAnchor (hit));
+        const int stretch = n == 0 ? 0 : quiet (n);
+        if (stretch == 0)
         {
-            // The time runs a hair off j x dt by its rounding: a sample short of the burst is safe.
-            const double until = (hit.burstsStarted * c.spacing - hit.time) / dt - 1.0;
-            quiet = until < (double) quiet ? std::max ((int) until, 0) : quiet;
-        }
-        if (0.6 * hit.decays[0].value * tailFall <= safeLevel)
-            quiet = 0;
-        if (quiet == 0)
-        {
-            const float d = drum::clap (hit);
+            const float d = model (hit);
             hit.smoothLeft = hit.smoothLeft + (d - hit.smoothLeft) * coefficient;
             hit.time += dt;
             left[j] += hit.smoothLeft * velocity * gainLeft;
@@ -128,31 +136,58 @@ void renderDrum<drum::clap> (Hit& hit, float* left, float* right, int count) noe
             ++j;
             continue;
         }
-        // The running state sample by sample, then the mix, which depends on nothing running,
-        // over the whole stretch at once (it vectorises).
+        float smoothed[Hit::anchorInterval];
+        run (stretch, smoothed);
+        for (int i = 0; i < stretch; ++i)
+        {
+            left[j + i] += smoothed[i] * velocity * gainLeft;
+            right[j + i] += smoothed[i] * velocity * gainRight;
+        }
+        j += stretch;
+        hit.steps += stretch;
+    }
+}
+
+// The clap between its anchors, burst starts and end.
+template <>
+void renderDrum<drum::clap> (Hit& hit, float* left, float* right, int count) noexcept
+{
+    const auto& c = Hit::claps[hit.voice];
+    const double dt = 1.0 / hit.sampleRate;
+    const float coefficient = hit.toneCoefficient;
+    const float coefficientA = (float) c.coefficientA, coefficientB = (float) c.coefficientB;
+    const double f0 = hit.decays[0].factor, f1 = hit.decays[1].factor;
+    const EndGuard tail (f0, 0.002);
+    auto quiet = [&] (int most)
+    {
+        if (! tail.clear (0.6 * hit.decays[0].value))
+            return 0;
+        if (hit.burstsStarted < c.bursts)
+        {
+            // The time runs a hair off j x dt by its rounding: a sample short of the burst is safe.
+            const double until = (hit.burstsStarted * c.spacing - hit.time) / dt - 1.0;
+            return until < (double) most ? std::max ((int) until, 0) : most;
+        }
+        return most;
+    };
+    auto run = [&] (int n, float* smoothed)
+    {
         double v0 = hit.decays[0].value, v1 = hit.decays[1].value, time = hit.time;
         uint32_t noise = hit.noise;
         float stateA = hit.stateA, stateB = hit.stateB, smooth = hit.smoothLeft;
-        float smoothed[Hit::anchorInterval];
-        for (int i = 0; i < quiet; ++i)
+        for (int i = 0; i < n; ++i)
         {
-            const float n = drum::drawNoise (noise);
+            const float w = drum::drawNoise (noise);
             const double env = 0.6 * v0 + v1;
             v0 *= f0;
             v1 *= f1;
-            stateA += coefficientA * (n - stateA);
+            stateA += coefficientA * (w - stateA);
             stateB += coefficientB * (stateA - stateB);
             const auto d = (float) (env * (stateA - stateB) * 2.4);
             smooth = smooth + (d - smooth) * coefficient;
             time += dt;
             smoothed[i] = smooth;
         }
-        for (int i = 0; i < quiet; ++i)
-        {
-            left[j + i] += smoothed[i] * velocity * gainLeft;
-            right[j + i] += smoothed[i] * velocity * gainRight;
-        }
-        j += quiet;
         hit.decays[0].value = v0;
         hit.decays[1].value = v1;
         hit.time = time;
@@ -160,8 +195,8 @@ void renderDrum<drum::clap> (Hit& hit, float* left, float* right, int count) noe
         hit.stateA = stateA;
         hit.stateB = stateB;
         hit.smoothLeft = smooth;
-        hit.steps += quiet;
-    }
+    };
+    renderStretches<drum::clap> (hit, left, right, count, quiet, run);
 }
 
 using Renderer = void (*) (Hit&, float*, float*, int) noexcept;

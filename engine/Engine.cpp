@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace greel
 {
@@ -109,6 +110,36 @@ struct EndGuard
     bool clear (double envelope) const noexcept { return envelope * fall > level; }
 };
 
+// The stretch limit of a model whose only event besides its anchors is its end test on decays[0].
+auto endClear (const Hit& hit, double threshold) noexcept
+{
+    return [&hit, end = EndGuard (hit.decays[0].factor, threshold)] (int most) { return end.clear (hit.decays[0].value) ? most : 0; };
+}
+
+// The running state a stretch keeps in locals: read from the hit before, written back after.
+struct Running
+{
+    double v0, v1, time;
+    uint32_t noise;
+    float stateA, stateB, smooth;
+
+    explicit Running (const Hit& hit) noexcept
+        : v0 (hit.decays[0].value), v1 (hit.decays[1].value), time (hit.time), noise (hit.noise),
+          stateA (hit.stateA), stateB (hit.stateB), smooth (hit.smoothLeft)
+    {
+    }
+    void store (Hit& hit) const noexcept
+    {
+        hit.decays[0].value = v0;
+        hit.decays[1].value = v1;
+        hit.time = time;
+        hit.noise = noise;
+        hit.stateA = stateA;
+        hit.stateB = stateB;
+        hit.smoothLeft = smooth;
+    }
+};
+
 // A model in stretches between its events: a sample that anchors, or where `quiet (most)` (the
 // samples of the `most` up to the next anchor that the model's other events leave alone) finds
 // none, goes through the model itself; `run (n, smoothed)` works the n samples of a stretch with
@@ -172,31 +203,202 @@ void renderDrum<drum::clap> (Hit& hit, float* left, float* right, int count) noe
     };
     auto run = [&] (int n, float* smoothed)
     {
-        double v0 = hit.decays[0].value, v1 = hit.decays[1].value, time = hit.time;
-        uint32_t noise = hit.noise;
-        float stateA = hit.stateA, stateB = hit.stateB, smooth = hit.smoothLeft;
+        Running r (hit);
         for (int i = 0; i < n; ++i)
         {
-            const float w = drum::drawNoise (noise);
-            const double env = 0.6 * v0 + v1;
-            v0 *= f0;
-            v1 *= f1;
-            stateA += coefficientA * (w - stateA);
-            stateB += coefficientB * (stateA - stateB);
-            const auto d = (float) (env * (stateA - stateB) * 2.4);
-            smooth = smooth + (d - smooth) * coefficient;
-            time += dt;
-            smoothed[i] = smooth;
+            const float w = drum::drawNoise (r.noise);
+            const double env = 0.6 * r.v0 + r.v1;
+            r.v0 *= f0;
+            r.v1 *= f1;
+            r.stateA += coefficientA * (w - r.stateA);
+            r.stateB += coefficientB * (r.stateA - r.stateB);
+            const auto d = (float) (env * (r.stateA - r.stateB) * 2.4);
+            r.smooth = r.smooth + (d - r.smooth) * coefficient;
+            r.time += dt;
+            smoothed[i] = r.smooth;
         }
-        hit.decays[0].value = v0;
-        hit.decays[1].value = v1;
-        hit.time = time;
-        hit.noise = noise;
-        hit.stateA = stateA;
-        hit.stateB = stateB;
-        hit.smoothLeft = smooth;
+        r.store (hit);
     };
     renderStretches<drum::clap> (hit, left, right, count, quiet, run);
+}
+
+// sineSign (angular x t), asked at one sample, and how many samples after it surely keep that sign:
+// those over which the half-turn count stays a hair clear of its next whole count (far more than
+// the count's drift by the time's rounding over a stretch). Just past a whole count none do, as the
+// sign there may be the library's call either side of the crossing.
+struct HeldSign
+{
+    double angular, step, sign = 0.0;
+
+    HeldSign (double angularSpeed, double dt) noexcept : angular (angularSpeed), step (angularSpeed * dt * (1.0 / drum::pi)) {}
+
+    int settle (double t) noexcept
+    {
+        const double x = angular * t;
+        sign = sineSign (x);
+        const double turns = x * (1.0 / drum::pi);
+        // Far out the count's rounding nears the margin: there every sample asks.
+        if (! (turns < 1.0e6))
+            return 0;
+        const double whole = (double) (int64_t) turns;
+        if (turns - whole < drum::crossingMargin)
+            return 0;
+        const double clear = (whole + 1.0 - drum::crossingMargin - turns) / step;
+        return clear > 0.0 ? (int) std::min (clear, (double) Hit::anchorInterval) : 0;
+    }
+};
+
+// The cowbell: two square partials through a one-pole filter under one envelope, in runs over which
+// both signs hold.
+template <>
+void renderDrum<drum::cowbell> (Hit& hit, float* left, float* right, int count) noexcept
+{
+    const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor;
+    const float coefficient = hit.toneCoefficient;
+    auto run = [&] (int n, float* smoothed)
+    {
+        Running r (hit);
+        HeldSign low (hit.angular[0], dt), high (hit.angular[1], dt);
+        int lowLeft = 0, highLeft = 0; // samples from here that keep each sign
+        for (int i = 0; i < n;)
+        {
+            if (lowLeft == 0)
+                lowLeft = low.settle (r.time) + 1;
+            if (highLeft == 0)
+                highLeft = high.settle (r.time) + 1;
+            const int held = std::min ({ n - i, lowLeft, highLeft });
+            const auto square = (float) (low.sign + high.sign);
+            for (const int end = i + held; i < end; ++i)
+            {
+                const double env = r.v0;
+                r.v0 *= f0;
+                r.stateA += 0.12f * (square - r.stateA);
+                const auto d = (float) (env * r.stateA * 0.5);
+                r.smooth = r.smooth + (d - r.smooth) * coefficient;
+                r.time += dt;
+                smoothed[i] = r.smooth;
+            }
+            lowLeft -= held;
+            highLeft -= held;
+        }
+        r.store (hit);
+    };
+    renderStretches<drum::cowbell> (hit, left, right, count, endClear (hit, 0.002), run);
+}
+
+// The blip in passes: its phases, envelopes and rotor sample by sample, then the sine, which
+// depends on nothing running, over the whole stretch at once (it vectorises), then the tone filter.
+template <>
+void renderDrum<drum::blip> (Hit& hit, float* left, float* right, int count) noexcept
+{
+    const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor, f1 = hit.decays[1].factor;
+    const float coefficient = hit.toneCoefficient;
+    const double step1 = 620.0 * hit.phaseStep, step2 = 874.2 * hit.phaseStep;
+    const double stepSine = hit.rotors[0].stepSine, stepCosine = hit.rotors[0].stepCosine;
+    auto run = [&] (int n, float* smoothed)
+    {
+        Running r (hit);
+        double phase1 = hit.phase1, phase2 = hit.phase2, sine = hit.rotors[0].sine, cosine = hit.rotors[0].cosine;
+        double env[Hit::anchorInterval], angle[Hit::anchorInterval];
+        for (int i = 0; i < n; ++i)
+        {
+            phase1 += step1;
+            phase2 += step2;
+            env[i] = r.v0;
+            r.v0 *= f0;
+            angle[i] = phase1 + 5.0 * r.v1 * sine;
+            r.v1 *= f1;
+            const double s = sine;
+            sine = s * stepCosine + cosine * stepSine;
+            cosine = cosine * stepCosine - s * stepSine;
+            r.time += dt;
+        }
+        float d[Hit::anchorInterval];
+        for (int i = 0; i < n; ++i)
+            d[i] = (float) (fastSineLanes (angle[i]) * env[i] * 0.8);
+        for (int i = 0; i < n; ++i)
+        {
+            r.smooth = r.smooth + (d[i] - r.smooth) * coefficient;
+            smoothed[i] = r.smooth;
+        }
+        r.store (hit);
+        hit.phase1 = phase1;
+        hit.phase2 = phase2;
+        hit.rotors[0].sine = sine;
+        hit.rotors[0].cosine = cosine;
+    };
+    renderStretches<drum::blip> (hit, left, right, count, endClear (hit, 0.001), run);
+}
+
+// The shaker: filtered noise under its envelope, faded in over its first 8 ms. Once the time is
+// past the fade, the fade is 1 for good and drops out of the product unchanged. The end test reads
+// the faded envelope, but the fade is under 1 only before 8 ms, long before the test's 30 ms: the
+// running envelope alone rules out the end.
+template <>
+void renderDrum<drum::shaker> (Hit& hit, float* left, float* right, int count) noexcept
+{
+    const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor;
+    const float coefficient = hit.toneCoefficient;
+    auto stretch = [&] (int n, float* smoothed, auto fading)
+    {
+        Running r (hit);
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = drum::drawNoise (r.noise);
+            r.stateA += 0.35f * (w - r.stateA);
+            r.stateB += 0.08f * (r.stateA - r.stateB);
+            double env = r.v0;
+            if constexpr (decltype (fading)::value)
+                env = std::min (r.time / 0.008, 1.0) * r.v0;
+            r.v0 *= f0;
+            const auto d = (float) (env * (r.stateA - r.stateB) * 3.0);
+            r.smooth = r.smooth + (d - r.smooth) * coefficient;
+            r.time += dt;
+            smoothed[i] = r.smooth;
+        }
+        r.store (hit);
+    };
+    auto run = [&] (int n, float* smoothed)
+    {
+        // The time only grows, and so does its quotient: past 1 here, past 1 for the whole stretch.
+        if (hit.time / 0.008 < 1.0)
+            stretch (n, smoothed, std::true_type {});
+        else
+            stretch (n, smoothed, std::false_type {});
+    };
+    renderStretches<drum::shaker> (hit, left, right, count, endClear (hit, 0.001), run);
+}
+
+// The tambourine: noise less its one-pole low-pass, and one square partial, in runs over which its
+// sign holds.
+template <>
+void renderDrum<drum::tambourine> (Hit& hit, float* left, float* right, int count) noexcept
+{
+    const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor;
+    const float coefficient = hit.toneCoefficient;
+    auto run = [&] (int n, float* smoothed)
+    {
+        Running r (hit);
+        HeldSign jingle (hit.angular[0], dt);
+        for (int i = 0; i < n;)
+        {
+            const int held = std::min (n - i, jingle.settle (r.time) + 1);
+            const double square = 0.09 * jingle.sign;
+            for (const int end = i + held; i < end; ++i)
+            {
+                const float w = drum::drawNoise (r.noise);
+                r.stateA += 0.5f * (w - r.stateA);
+                const double env = r.v0;
+                r.v0 *= f0;
+                const auto d = (float) (env * ((w - r.stateA) * 0.8 + square));
+                r.smooth = r.smooth + (d - r.smooth) * coefficient;
+                r.time += dt;
+                smoothed[i] = r.smooth;
+            }
+        }
+        r.store (hit);
+    };
+    renderStretches<drum::tambourine> (hit, left, right, count, endClear (hit, 0.001), run);
 }
 
 using Renderer = void (*) (Hit&, float*, float*, int) noexcept;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace greel
 {
@@ -53,12 +54,142 @@ void renderDrum<drum::conga> (Hit& hit, float* left, float* right, int count) no
     lone::conga (lone::path, hit, left, right, count);
 }
 
-// The clap in stretches between its events: a sample that anchors, may begin a burst or may end
-// the hit goes through drum::clap itself; the samples between run the same operations with the
-// anchoring, burst and end tests left out, as none of them can fire there.
-// A snare reading its recorded body: between anchors, and while its noise envelope cannot reach
-// the end test's level, only the noise, its filter and the envelope run sample by sample; the
-// rest goes through drum::snare itself. The same operations in the same order as drum::snare.
+// Samples before the hit's next anchor: 0 when its next sample anchors.
+int beforeAnchor (const Hit& hit) noexcept
+{
+    return (Hit::anchorInterval - hit.steps % Hit::anchorInterval) % Hit::anchorInterval;
+}
+
+// An end test "envelope below threshold" over a stretch (under an anchor interval): the envelope
+// falls by no more than `fall` there, so a stretch that starts with it clear of the level cannot
+// reach the test's margin. The level's own margin covers the running products' rounding many times
+// over.
+struct EndGuard
+{
+    double fall, level;
+
+    EndGuard (double factor, double threshold) noexcept : fall (factor), level (threshold * drum::endMargin * (1.0 + 1.0e-9))
+    {
+        for (int k = 1; k < Hit::anchorInterval; k *= 2)
+            fall *= fall;
+    }
+    bool clear (double envelope) const noexcept { return envelope * fall > level; }
+};
+
+// The stretch limit of a model whose only event besides its anchors is its end test on decays[0].
+auto endClear (const Hit& hit, double threshold) noexcept
+{
+    return [&hit, end = EndGuard (hit.decays[0].factor, threshold)] (int most) { return end.clear (hit.decays[0].value) ? most : 0; };
+}
+
+// The running state a stretch keeps in locals: read from the hit before, written back after.
+struct Running
+{
+    double v0, v1, time;
+    uint32_t noise;
+    float stateA, stateB, smooth;
+
+    explicit Running (const Hit& hit) noexcept
+        : v0 (hit.decays[0].value), v1 (hit.decays[1].value), time (hit.time), noise (hit.noise),
+          stateA (hit.stateA), stateB (hit.stateB), smooth (hit.smoothLeft)
+    {
+    }
+    void store (Hit& hit) const noexcept
+    {
+        hit.decays[0].value = v0;
+        hit.decays[1].value = v1;
+        hit.time = time;
+        hit.noise = noise;
+        hit.stateA = stateA;
+        hit.stateB = stateB;
+        hit.smoothLeft = smooth;
+    }
+};
+
+// A model in stretches between its events: a sample that anchors, or where `quiet (most)` (the
+// samples of the `most` up to the next anchor that the model's other events leave alone) finds
+// none, goes through the model itself; `run (n, smoothed)` works the n samples of a stretch with
+// the event tests left out, as none of them can fire there, and leaves their tone-filtered values in
+// `smoothed`. The mix, which depends on nothing running, follows over the whole stretch at once (it
+// vectorises). The same operations in the same order as stepVoice.
+template <drum::Model model, typename Quiet, typename Run>
+void renderStretches (Hit& hit, float* left, float* right, int count, Quiet quiet, Run run) noexcept
+{
+    const double dt = 1.0 / hit.sampleRate;
+    const float coefficient = hit.toneCoefficient, velocity = hit.velocity;
+    const float gainLeft = hit.gainLeft, gainRight = hit.gainRight;
+    int j = 0;
+    while (j < count && hit.active)
+    {
+        const int n = std::min (count - j, beforeAnchor (hit));
+        const int stretch = n == 0 ? 0 : quiet (n);
+        if (stretch == 0)
+        {
+            const float d = model (hit);
+            hit.smoothLeft = hit.smoothLeft + (d - hit.smoothLeft) * coefficient;
+            hit.time += dt;
+            left[j] += hit.smoothLeft * velocity * gainLeft;
+            right[j] += hit.smoothLeft * velocity * gainRight;
+            ++j;
+            continue;
+        }
+        float smoothed[Hit::anchorInterval];
+        run (stretch, smoothed);
+        for (int i = 0; i < stretch; ++i)
+        {
+            left[j + i] += smoothed[i] * velocity * gainLeft;
+            right[j + i] += smoothed[i] * velocity * gainRight;
+        }
+        j += stretch;
+        hit.steps += stretch;
+    }
+}
+
+// The clap between its anchors, burst starts and end.
+template <>
+void renderDrum<drum::clap> (Hit& hit, float* left, float* right, int count) noexcept
+{
+    const auto& c = Hit::claps[hit.voice];
+    const double dt = 1.0 / hit.sampleRate;
+    const float coefficient = hit.toneCoefficient;
+    const float coefficientA = (float) c.coefficientA, coefficientB = (float) c.coefficientB;
+    const double f0 = hit.decays[0].factor, f1 = hit.decays[1].factor;
+    const EndGuard tail (f0, 0.002);
+    auto quiet = [&] (int most)
+    {
+        if (! tail.clear (0.6 * hit.decays[0].value))
+            return 0;
+        if (hit.burstsStarted < c.bursts)
+        {
+            // The time runs a hair off j x dt by its rounding: a sample short of the burst is safe.
+            const double until = (hit.burstsStarted * c.spacing - hit.time) / dt - 1.0;
+            return until < (double) most ? std::max ((int) until, 0) : most;
+        }
+        return most;
+    };
+    auto run = [&] (int n, float* smoothed)
+    {
+        Running r (hit);
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = drum::drawNoise (r.noise);
+            const double env = 0.6 * r.v0 + r.v1;
+            r.v0 *= f0;
+            r.v1 *= f1;
+            r.stateA += coefficientA * (w - r.stateA);
+            r.stateB += coefficientB * (r.stateA - r.stateB);
+            const auto d = (float) (env * (r.stateA - r.stateB) * 2.4);
+            r.smooth = r.smooth + (d - r.smooth) * coefficient;
+            r.time += dt;
+            smoothed[i] = r.smooth;
+        }
+        r.store (hit);
+    };
+    renderStretches<drum::clap> (hit, left, right, count, quiet, run);
+}
+
+// A snare reading its recorded body: only its noise, the noise's filter and envelope run between
+// its anchors and end; without a recorded body it goes sample by sample.
 template <>
 void renderDrum<drum::snare> (Hit& hit, float* left, float* right, int count) noexcept
 {
@@ -68,135 +199,204 @@ void renderDrum<drum::snare> (Hit& hit, float* left, float* right, int count) no
         return;
     }
     const auto& s = Hit::snares[hit.voice];
-    const double dt = 1.0 / hit.sampleRate;
-    const float coefficient = hit.toneCoefficient, velocity = hit.velocity;
-    const float gainLeft = hit.gainLeft, gainRight = hit.gainRight;
-    const auto noiseCoefficient = (float) s.noiseCoefficient;
-    const double f0 = hit.decays[0].factor;
-    // Over a stretch (under an anchor interval) the envelope falls by no more than this; the margin
-    // covers the running product's rounding many times over.
-    double fall = f0;
-    for (int k = 1; k < Hit::anchorInterval; k *= 2)
-        fall *= fall;
-    const double safeLevel = 0.0008 * drum::endMargin * (1.0 + 1.0e-9);
-    int j = 0;
-    while (j < count && hit.active)
+    const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor;
+    const float coefficient = hit.toneCoefficient, noiseCoefficient = (float) s.noiseCoefficient;
+    auto run = [&] (int n, float* smoothed)
     {
-        int quiet = std::min (count - j, (Hit::anchorInterval - hit.steps % Hit::anchorInterval) % Hit::anchorInterval);
-        if (hit.decays[0].value * fall <= safeLevel)
-            quiet = 0;
-        if (quiet == 0)
-        {
-            const float d = drum::snare (hit);
-            hit.smoothLeft = hit.smoothLeft + (d - hit.smoothLeft) * coefficient;
-            hit.time += dt;
-            left[j] += hit.smoothLeft * velocity * gainLeft;
-            right[j] += hit.smoothLeft * velocity * gainRight;
-            ++j;
-            continue;
-        }
+        Running r (hit);
         const double* body = hit.part + hit.steps;
-        double env = hit.decays[0].value, time = hit.time;
-        uint32_t noise = hit.noise;
-        float stateA = hit.stateA, smooth = hit.smoothLeft;
-        float smoothed[Hit::anchorInterval];
-        for (int i = 0; i < quiet; ++i)
+        for (int i = 0; i < n; ++i)
         {
-            const float n = drum::drawNoise (noise);
-            stateA += noiseCoefficient * (n - stateA);
-            const auto d = (float) (s.noiseLevel * env * (n - stateA) + body[i]);
-            env *= f0;
-            smooth = smooth + (d - smooth) * coefficient;
-            time += dt;
-            smoothed[i] = smooth;
+            const float w = drum::drawNoise (r.noise);
+            r.stateA += noiseCoefficient * (w - r.stateA);
+            const auto d = (float) (s.noiseLevel * r.v0 * (w - r.stateA) + body[i]);
+            r.v0 *= f0;
+            r.smooth = r.smooth + (d - r.smooth) * coefficient;
+            r.time += dt;
+            smoothed[i] = r.smooth;
         }
-        for (int i = 0; i < quiet; ++i)
-        {
-            left[j + i] += smoothed[i] * velocity * gainLeft;
-            right[j + i] += smoothed[i] * velocity * gainRight;
-        }
-        j += quiet;
-        hit.decays[0].value = env;
-        hit.time = time;
-        hit.noise = noise;
-        hit.stateA = stateA;
-        hit.smoothLeft = smooth;
-        hit.steps += quiet;
-    }
+        r.store (hit);
+    };
+    renderStretches<drum::snare> (hit, left, right, count, endClear (hit, 0.0008), run);
 }
 
-template <>
-void renderDrum<drum::clap> (Hit& hit, float* left, float* right, int count) noexcept
+// sineSign (angular x t), asked at one sample, and how many samples after it surely keep that sign:
+// those over which the half-turn count stays a hair clear of its next whole count (far more than
+// the count's drift by the time's rounding over a stretch). Just past a whole count none do, as the
+// sign there may be the library's call either side of the crossing.
+struct HeldSign
 {
-    const auto& c = Hit::claps[hit.voice];
-    const double dt = 1.0 / hit.sampleRate;
-    const float coefficient = hit.toneCoefficient, velocity = hit.velocity;
-    const float gainLeft = hit.gainLeft, gainRight = hit.gainRight;
-    const float coefficientA = (float) c.coefficientA, coefficientB = (float) c.coefficientB;
-    const double f0 = hit.decays[0].factor, f1 = hit.decays[1].factor;
-    // Over a stretch (under an anchor interval) the tail falls by no more than this: a stretch that
-    // starts with 0.6 x tail this far above the end test's level cannot reach it. The margin covers
-    // the running products' rounding many times over.
-    double tailFall = f0;
-    for (int k = 1; k < Hit::anchorInterval; k *= 2)
-        tailFall *= tailFall;
-    const double safeLevel = 0.002 * drum::endMargin * (1.0 + 1.0e-9);
-    int j = 0;
-    while (j < count && hit.active)
+    double angular, step, sign = 0.0;
+
+    HeldSign (double angularSpeed, double dt) noexcept : angular (angularSpeed), step (angularSpeed * dt * (1.0 / drum::pi)) {}
+
+    int settle (double t) noexcept
     {
-        int quiet = std::min (count - j, (Hit::anchorInterval - hit.steps % Hit::anchorInterval) % Hit::anchorInterval);
-        if (hit.burstsStarted < c.bursts)
-        {
-            // The time runs a hair off j x dt by its rounding: a sample short of the burst is safe.
-            const double until = (hit.burstsStarted * c.spacing - hit.time) / dt - 1.0;
-            quiet = until < (double) quiet ? std::max ((int) until, 0) : quiet;
-        }
-        if (0.6 * hit.decays[0].value * tailFall <= safeLevel)
-            quiet = 0;
-        if (quiet == 0)
-        {
-            const float d = drum::clap (hit);
-            hit.smoothLeft = hit.smoothLeft + (d - hit.smoothLeft) * coefficient;
-            hit.time += dt;
-            left[j] += hit.smoothLeft * velocity * gainLeft;
-            right[j] += hit.smoothLeft * velocity * gainRight;
-            ++j;
-            continue;
-        }
-        // The running state sample by sample, then the mix, which depends on nothing running,
-        // over the whole stretch at once (it vectorises).
-        double v0 = hit.decays[0].value, v1 = hit.decays[1].value, time = hit.time;
-        uint32_t noise = hit.noise;
-        float stateA = hit.stateA, stateB = hit.stateB, smooth = hit.smoothLeft;
-        float smoothed[Hit::anchorInterval];
-        for (int i = 0; i < quiet; ++i)
-        {
-            const float n = drum::drawNoise (noise);
-            const double env = 0.6 * v0 + v1;
-            v0 *= f0;
-            v1 *= f1;
-            stateA += coefficientA * (n - stateA);
-            stateB += coefficientB * (stateA - stateB);
-            const auto d = (float) (env * (stateA - stateB) * 2.4);
-            smooth = smooth + (d - smooth) * coefficient;
-            time += dt;
-            smoothed[i] = smooth;
-        }
-        for (int i = 0; i < quiet; ++i)
-        {
-            left[j + i] += smoothed[i] * velocity * gainLeft;
-            right[j + i] += smoothed[i] * velocity * gainRight;
-        }
-        j += quiet;
-        hit.decays[0].value = v0;
-        hit.decays[1].value = v1;
-        hit.time = time;
-        hit.noise = noise;
-        hit.stateA = stateA;
-        hit.stateB = stateB;
-        hit.smoothLeft = smooth;
-        hit.steps += quiet;
+        const double x = angular * t;
+        sign = sineSign (x);
+        const double turns = x * (1.0 / drum::pi);
+        // Far out the count's rounding nears the margin: there every sample asks.
+        if (! (turns < 1.0e6))
+            return 0;
+        const double whole = (double) (int64_t) turns;
+        if (turns - whole < drum::crossingMargin)
+            return 0;
+        const double clear = (whole + 1.0 - drum::crossingMargin - turns) / step;
+        return clear > 0.0 ? (int) std::min (clear, (double) Hit::anchorInterval) : 0;
     }
+};
+
+// The cowbell: two square partials through a one-pole filter under one envelope, in runs over which
+// both signs hold.
+template <>
+void renderDrum<drum::cowbell> (Hit& hit, float* left, float* right, int count) noexcept
+{
+    const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor;
+    const float coefficient = hit.toneCoefficient;
+    auto run = [&] (int n, float* smoothed)
+    {
+        Running r (hit);
+        HeldSign low (hit.angular[0], dt), high (hit.angular[1], dt);
+        int lowLeft = 0, highLeft = 0; // samples from here that keep each sign
+        for (int i = 0; i < n;)
+        {
+            if (lowLeft == 0)
+                lowLeft = low.settle (r.time) + 1;
+            if (highLeft == 0)
+                highLeft = high.settle (r.time) + 1;
+            const int held = std::min ({ n - i, lowLeft, highLeft });
+            const auto square = (float) (low.sign + high.sign);
+            for (const int end = i + held; i < end; ++i)
+            {
+                const double env = r.v0;
+                r.v0 *= f0;
+                r.stateA += 0.12f * (square - r.stateA);
+                const auto d = (float) (env * r.stateA * 0.5);
+                r.smooth = r.smooth + (d - r.smooth) * coefficient;
+                r.time += dt;
+                smoothed[i] = r.smooth;
+            }
+            lowLeft -= held;
+            highLeft -= held;
+        }
+        r.store (hit);
+    };
+    renderStretches<drum::cowbell> (hit, left, right, count, endClear (hit, 0.002), run);
+}
+
+// The blip in passes: its phases, envelopes and rotor sample by sample, then the sine, which
+// depends on nothing running, over the whole stretch at once (it vectorises), then the tone filter.
+template <>
+void renderDrum<drum::blip> (Hit& hit, float* left, float* right, int count) noexcept
+{
+    const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor, f1 = hit.decays[1].factor;
+    const float coefficient = hit.toneCoefficient;
+    const double step1 = 620.0 * hit.phaseStep, step2 = 874.2 * hit.phaseStep;
+    const double stepSine = hit.rotors[0].stepSine, stepCosine = hit.rotors[0].stepCosine;
+    auto run = [&] (int n, float* smoothed)
+    {
+        Running r (hit);
+        double phase1 = hit.phase1, phase2 = hit.phase2, sine = hit.rotors[0].sine, cosine = hit.rotors[0].cosine;
+        double env[Hit::anchorInterval], angle[Hit::anchorInterval];
+        for (int i = 0; i < n; ++i)
+        {
+            phase1 += step1;
+            phase2 += step2;
+            env[i] = r.v0;
+            r.v0 *= f0;
+            angle[i] = phase1 + 5.0 * r.v1 * sine;
+            r.v1 *= f1;
+            const double s = sine;
+            sine = s * stepCosine + cosine * stepSine;
+            cosine = cosine * stepCosine - s * stepSine;
+            r.time += dt;
+        }
+        float d[Hit::anchorInterval];
+        for (int i = 0; i < n; ++i)
+            d[i] = (float) (fastSineLanes (angle[i]) * env[i] * 0.8);
+        for (int i = 0; i < n; ++i)
+        {
+            r.smooth = r.smooth + (d[i] - r.smooth) * coefficient;
+            smoothed[i] = r.smooth;
+        }
+        r.store (hit);
+        hit.phase1 = phase1;
+        hit.phase2 = phase2;
+        hit.rotors[0].sine = sine;
+        hit.rotors[0].cosine = cosine;
+    };
+    renderStretches<drum::blip> (hit, left, right, count, endClear (hit, 0.001), run);
+}
+
+// The shaker: filtered noise under its envelope, faded in over its first 8 ms. Once the time is
+// past the fade, the fade is 1 for good and drops out of the product unchanged. The end test reads
+// the faded envelope, but the fade is under 1 only before 8 ms, long before the test's 30 ms: the
+// running envelope alone rules out the end.
+template <>
+void renderDrum<drum::shaker> (Hit& hit, float* left, float* right, int count) noexcept
+{
+    const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor;
+    const float coefficient = hit.toneCoefficient;
+    auto stretch = [&] (int n, float* smoothed, auto fading)
+    {
+        Running r (hit);
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = drum::drawNoise (r.noise);
+            r.stateA += 0.35f * (w - r.stateA);
+            r.stateB += 0.08f * (r.stateA - r.stateB);
+            double env = r.v0;
+            if constexpr (decltype (fading)::value)
+                env = std::min (r.time / 0.008, 1.0) * r.v0;
+            r.v0 *= f0;
+            const auto d = (float) (env * (r.stateA - r.stateB) * 3.0);
+            r.smooth = r.smooth + (d - r.smooth) * coefficient;
+            r.time += dt;
+            smoothed[i] = r.smooth;
+        }
+        r.store (hit);
+    };
+    auto run = [&] (int n, float* smoothed)
+    {
+        // The time only grows, and so does its quotient: past 1 here, past 1 for the whole stretch.
+        if (hit.time / 0.008 < 1.0)
+            stretch (n, smoothed, std::true_type {});
+        else
+            stretch (n, smoothed, std::false_type {});
+    };
+    renderStretches<drum::shaker> (hit, left, right, count, endClear (hit, 0.001), run);
+}
+
+// The tambourine: noise less its one-pole low-pass, and one square partial, in runs over which its
+// sign holds.
+template <>
+void renderDrum<drum::tambourine> (Hit& hit, float* left, float* right, int count) noexcept
+{
+    const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor;
+    const float coefficient = hit.toneCoefficient;
+    auto run = [&] (int n, float* smoothed)
+    {
+        Running r (hit);
+        HeldSign jingle (hit.angular[0], dt);
+        for (int i = 0; i < n;)
+        {
+            const int held = std::min (n - i, jingle.settle (r.time) + 1);
+            const double square = 0.09 * jingle.sign;
+            for (const int end = i + held; i < end; ++i)
+            {
+                const float w = drum::drawNoise (r.noise);
+                r.stateA += 0.5f * (w - r.stateA);
+                const double env = r.v0;
+                r.v0 *= f0;
+                const auto d = (float) (env * ((w - r.stateA) * 0.8 + square));
+                r.smooth = r.smooth + (d - r.smooth) * coefficient;
+                r.time += dt;
+                smoothed[i] = r.smooth;
+            }
+        }
+        r.store (hit);
+    };
+    renderStretches<drum::tambourine> (hit, left, right, count, endClear (hit, 0.001), run);
 }
 
 using Renderer = void (*) (Hit&, float*, float*, int) noexcept;

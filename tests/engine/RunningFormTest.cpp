@@ -200,49 +200,54 @@ TEST (RunningForm, EngineStretchesMatchTheVoiceStep)
     }
 }
 
-TEST (RunningForm, TheLoneClapGivesTheVoiceStepsBitsInAnyStretches)
+TEST (RunningForm, LoneVoicesInStretchesGiveTheVoiceStepsBits)
 {
-    // The lone clap runs the samples between its anchors, burst starts and end apart from the
-    // model's step: every sample and the end must still be the voice step's to the bit, however
-    // the stretches fall against the anchors and bursts.
+    // These models run the samples between their anchors and events (the clap's bursts, the
+    // shaker's fade-in, the partials' zero crossings) and their end apart from the model's step:
+    // every sample and the end must still be the voice step's to the bit, however the stretches
+    // fall against them.
+    struct Model { const char* name; int track; std::vector<int> voices; };
+    const Model models[] = { { "clap", 5, { 0, 1, 2, 3, 4, 5 } }, { "cowbell", 6, { 3 } }, { "blip", 7, { 0 } },
+                             { "shaker", 7, { 2 } }, { "tambourine", 7, { 3 } } };
     struct Case { float decay, tune, tone; double fs; };
     const Case cases[] = { { 1.0f, 0.0f, 0.6f, 44100.0 }, { 0.2f, 5.0f, 0.3f, 48000.0 },
                            { 4.0f, -7.0f, 1.0f, 22050.0 }, { 2.0f, 12.0f, 0.0f, 192000.0 } };
     const int stretches[] = { 1, 127, 128, 2, 129, 700, 5, 64, 3 };
     unsigned seed = 11;
-    for (const auto& c : cases)
-        for (int voice = 0; voice < 6; ++voice)
-        {
-            SCOPED_TRACE (testing::Message() << "voice " << voice << " decay " << c.decay << " fs " << c.fs);
-            greel::TrackSettings s;
-            s.voice = voice;
-            s.decay = c.decay;
-            s.tune = c.tune;
-            s.tone = c.tone;
-            s.pan = 0.3f;
-            greel::Hit byStretch;
-            byStretch.start (5, 0.8f, s, c.fs, nullptr, -1, ++seed);
-            greel::Hit bySample = byStretch;
-            const auto total = (size_t) (c.fs * 6.0); // past the longest tail's end
-            std::vector<float> l1 (total, 0.1f), r1 (total, -0.1f), l2 = l1, r2 = r1;
-            size_t pos = 0;
-            for (int turn = 0; pos < total && bySample.active; ++turn)
+    for (const auto& m : models)
+        for (const auto& c : cases)
+            for (int voice : m.voices)
             {
-                const int n = (int) std::min (total - pos, (size_t) stretches[turn % 9]);
-                greel::Engine::renderAlone (byStretch, l1.data() + pos, r1.data() + pos, n);
-                for (size_t j = pos; j < pos + (size_t) n && bySample.active; ++j)
-                    greel::Engine::stepVoice (bySample, l2[j], r2[j]);
-                ASSERT_EQ (byStretch.active, bySample.active) << pos;
-                ASSERT_EQ (byStretch.steps, bySample.steps) << pos;
-                pos += (size_t) n;
+                SCOPED_TRACE (testing::Message() << m.name << " voice " << voice << " decay " << c.decay << " fs " << c.fs);
+                greel::TrackSettings s;
+                s.voice = voice;
+                s.decay = c.decay;
+                s.tune = c.tune;
+                s.tone = c.tone;
+                s.pan = 0.3f;
+                greel::Hit byStretch;
+                byStretch.start (m.track, 0.8f, s, c.fs, nullptr, -1, ++seed);
+                greel::Hit bySample = byStretch;
+                const auto total = (size_t) (c.fs * 6.0); // past the longest tail's end
+                std::vector<float> l1 (total, 0.1f), r1 (total, -0.1f), l2 = l1, r2 = r1;
+                size_t pos = 0;
+                for (int turn = 0; pos < total && bySample.active; ++turn)
+                {
+                    const int n = (int) std::min (total - pos, (size_t) stretches[turn % 9]);
+                    greel::Engine::renderAlone (byStretch, l1.data() + pos, r1.data() + pos, n);
+                    for (size_t j = pos; j < pos + (size_t) n && bySample.active; ++j)
+                        greel::Engine::stepVoice (bySample, l2[j], r2[j]);
+                    ASSERT_EQ (byStretch.active, bySample.active) << pos;
+                    ASSERT_EQ (byStretch.steps, bySample.steps) << pos;
+                    pos += (size_t) n;
+                }
+                ASSERT_FALSE (bySample.active);
+                for (size_t j = 0; j < total; ++j)
+                {
+                    ASSERT_EQ (l1[j], l2[j]) << j;
+                    ASSERT_EQ (r1[j], r2[j]) << j;
+                }
             }
-            ASSERT_FALSE (bySample.active);
-            for (size_t j = 0; j < total; ++j)
-            {
-                ASSERT_EQ (l1[j], l2[j]) << j;
-                ASSERT_EQ (r1[j], r2[j]) << j;
-            }
-        }
 }
 
 TEST (RunningForm, FastSineFollowsTheLibrarySine)

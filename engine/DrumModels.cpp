@@ -103,6 +103,19 @@ void prepare (Hit& h) noexcept
         default: setDecay (h, 0, 0.16 * d); setDecay (h, 1, 0.035); break;
     }
 }
+int lastPossibleStep (const Hit& h) noexcept
+{
+    double level = 0.001;
+    const int model = modelIndex (h);
+    if (model <= 1)
+        level = 0.0008;
+    else if (model >= 5 && model <= 10)
+        level = 0.002;
+    // The end comes once the envelope is under the level, a hair later for the time's rounding.
+    const double steps = h.decays[0].tau * std::log (1.0 / level) * h.sampleRate * 1.001 + 2.0;
+    return steps < 1.0e9 ? (int) steps : 1000000000;
+}
+
 int noiseFreeFrom (const Hit& h) noexcept
 {
     // The envelope that carries the model's noise.

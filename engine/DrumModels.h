@@ -409,4 +409,8 @@ void prepare (Hit& h) noexcept;
 // The first sample from which the hit's output no longer depends on its noise: 0 for a model
 // without noise, -1 for one that hears noise to its end.
 int noiseFreeFrom (const Hit& h) noexcept;
+
+// A sample by which the hit has surely ended: its end envelope (decays[0]) is then under the end
+// test's level. (Not for the clap, whose bursts may hold its end back.)
+int lastPossibleStep (const Hit& h) noexcept;
 } // namespace greel::drum

@@ -50,13 +50,6 @@ bool playsFrom (const Hit* voices, int count, Reads reads) noexcept
     return false;
 }
 
-// A sample past which the hit cannot be sounding: its end envelope is then below its threshold.
-int lastPossibleStep (const Hit& h) noexcept
-{
-    const double threshold = isHat (h) ? 0.001 : 0.0008;
-    const double steps = h.decays[0].tau * std::log (1.0 / threshold) * h.sampleRate * 1.001 + 2.0;
-    return steps < 1.0e9 ? (int) steps : 1000000000;
-}
 } // namespace
 
 void HitTables::prepare (double sampleRate)
@@ -105,7 +98,8 @@ void HitTables::claim (Hit* voices, int count) noexcept
         const int s = find (hit);
         if (s < 0)
         {
-            if (hit.steps == 0 && recording < 0)
+            // A hit longer than the storage is not recorded: it would never be of use.
+            if (hit.steps == 0 && recording < 0 && drum::lastPossibleStep (hit) <= capacity)
                 begin (hit, noiseFree, voices, count);
             continue;
         }
@@ -142,7 +136,7 @@ void HitTables::begin (const Hit& hit, int noiseFree, const Hit* voices, int cou
 
 void HitTables::claimPart (Hit& hit, const Hit* voices, int count) noexcept
 {
-    const int last = lastPossibleStep (hit);
+    const int last = drum::lastPossibleStep (hit);
     for (int s = 0; s < partSlotCount; ++s)
     {
         auto& slot = partSlots[s];

@@ -1,5 +1,6 @@
 // Hits that hear no noise after their first moments play back from a recording of an earlier hit
 // with the same settings: here they must give exactly the bits they give when rendered.
+#include "engine/DrumModels.h"
 #include "engine/Engine.h"
 #include "tests/support/StartedHit.h"
 
@@ -101,6 +102,12 @@ TEST (HitTables, ALaterHitPlaysBackTheSameBitsItWouldRender)
                     for (size_t j = 0; j < rendered.samples.size(); ++j)
                         ASSERT_EQ (played.samples[j], rendered.samples[j]) << j;
                     EXPECT_FALSE (rendered.playedBack);
+                    // The bound that keeps too long a hit from being recorded holds, and is near.
+                    if (track != 5)
+                    {
+                        EXPECT_LE ((double) rendered.samples.size(), greel::drum::lastPossibleStep (hit));
+                        EXPECT_GE ((double) rendered.samples.size(), 0.99 * greel::drum::lastPossibleStep (hit) - 2.0);
+                    }
                     // Recorded only where the whole hit fits: four seconds, at most 384000 samples.
                     const double capacity = std::min (4.0 * c.fs, 384000.0), length = (double) rendered.samples.size();
                     if (neverRecorded (track, voice) || length > capacity)

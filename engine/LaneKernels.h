@@ -77,14 +77,20 @@ GREEL_LANE Doubles wave (const Group& g, Doubles phase) noexcept
 // the time, which differs from the sine's own argument over pi by a few units in the last place:
 // only a count within 1e-7 of a whole number could tell them apart, and such lanes are marked in
 // `unsure`, where the library's sine decides as in greel::sineSign.
+// Counts from 1e8 up go to the library's sine too (`far`), which also keeps the conversion defined;
+// a render that cannot reach them leaves that test out.
+template <bool far>
 GREEL_LANE Ints halfTurnParity (Doubles angularOverPi, Doubles time, Mask& unsure) noexcept
 {
     const Doubles halfTurns = angularOverPi * time;
-    const Doubles bounded = halfTurns < 1.0e8 ? halfTurns : 1.0e8; // keeps the conversion defined
+    const Doubles bounded = far ? (halfTurns < 1.0e8 ? halfTurns : 1.0e8) : halfTurns;
     const Ints whole = truncate (bounded);
     const Doubles fraction = halfTurns - toDoubles (whole);
     const Doubles fromMiddle = (Doubles) ((Bits) (fraction - 0.5) & 0x7FFFFFFFFFFFFFFFull);
-    unsure |= (fromMiddle >= 0.5 - 1.0e-7) | (halfTurns >= 1.0e8);
+    if constexpr (far)
+        unsure |= (fromMiddle >= 0.5 - 1.0e-7) | (halfTurns >= 1.0e8);
+    else
+        unsure |= fromMiddle >= 0.5 - 1.0e-7;
     return whole & 1;
 }
 
@@ -151,21 +157,35 @@ struct Hat
     GREEL_LANE static Floats step (Group& g, Running& s, unsigned, Doubles& running) noexcept
     {
         const Floats n = drawNoise (s.noise);
-        const Doubles metal = g.partBase != nullptr ? nextPart (g, s) : Hat::metal (g, s);
+        const Doubles metal = g.partBase != nullptr ? nextPart (g, s) : g.nearTurns ? Hat::metal<true> (g, s) : Hat::metal<false> (g, s);
         s.stateB += g.scale * (n - s.stateB);
         const Doubles env = take (g, s, 0);
         running = env;
         return toFloats (env * (metal * 0.6 + g.constants[1] * toDoubles (n - s.stateB) * 1.4) * 0.9);
     }
 
+    // Whether this render's half-turn counts may reach 1e8: its last time times the fastest partial.
+    GREEL_LANE static bool nearTurns (const Group& g, int count) noexcept
+    {
+        double latest = 0.0, fastest = 0.0;
+        for (int l = 0; l < width; ++l)
+        {
+            latest = std::max (latest, lane (g.running.time, l) + (count + 1) * lane (g.dt, l));
+            for (int k = 0; k < 6; ++k)
+                fastest = std::max (fastest, lane (g.angularOverPi[k], l));
+        }
+        return ! (latest * fastest < 0.5e8);
+    }
+
     // As drum::hatMetal.
+    template <bool far>
     GREEL_LANE static Doubles metal (Group& g, Running& s) noexcept
     {
         // Six square partials: the sum of their signs is 6 less twice the number that are negative.
         Ints negative {};
         Mask unsure {};
         for (int k = 0; k < 6; ++k)
-            negative += halfTurnParity (g.angularOverPi[k], s.time, unsure);
+            negative += halfTurnParity<far> (g.angularOverPi[k], s.time, unsure);
         Doubles square = 6.0 - 2.0 * toDoubles (negative);
         if (const unsigned lanes = bits (unsure) & g.live; lanes != 0)
             for (int l = 0; l < width; ++l)
@@ -345,8 +365,18 @@ GREEL_LANE void mix (const Group& g, Floats* heard, float* left, float* right, i
         const Floats lane3 = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
         const Floats mixLeft = (lane0 * gl0 + lane1 * gl1) + (lane2 * gl2 + lane3 * gl3);
         const Floats mixRight = (lane0 * gr0 + lane1 * gr1) + (lane2 * gr2 + lane3 * gr3);
-        const int m = std::min (4, n - j);
-        for (int k = 0; k < m; ++k)
+        if (n - j >= 4)
+        {
+            Floats outLeft, outRight;
+            std::memcpy (&outLeft, left + j, sizeof outLeft);
+            std::memcpy (&outRight, right + j, sizeof outRight);
+            outLeft += mixLeft;
+            outRight += mixRight;
+            std::memcpy (left + j, &outLeft, sizeof outLeft);
+            std::memcpy (right + j, &outRight, sizeof outRight);
+            continue;
+        }
+        for (int k = 0; k < n - j; ++k)
         {
             left[j + k] += mixLeft[k];
             right[j + k] += mixRight[k];
@@ -359,6 +389,8 @@ GREEL_LANE int run (Group& g, float* left, float* right, int count) noexcept
 {
     constexpr int chunk = 128;
     const Doubles nearLevel = g.threshold * drum::endMargin;
+    if constexpr (std::is_same_v<Model, Hat>)
+        g.nearTurns = Hat::nearTurns (g, count);
     Running s = g.running;
     int done = 0, due = nextAnchor (g, 0);
     while (done < count && g.live != 0)

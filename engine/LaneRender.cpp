@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 

@@ -65,6 +65,7 @@ struct alignas (32) Group
     Doubles threshold, earliestEnd; // the end test's level and first time
     Mask shapes;                    // lanes with the other waveform (triangle, rotor)
     bool anyShape = false, anyOther = false;
+    bool nearTurns = true; // the hat's half-turn counts may reach 1e8 in this render
     Floats toneCoefficient, gainLeft, gainRight, scale, scaleB;
     // The recorded parts the lanes read (Hit::part), or null when they work them out.
     const double* partBase = nullptr;

@@ -36,22 +36,22 @@ void renderEachSample (Hit& voice, float* left, float* right, int count) noexcep
 
 // A model's renderer: sample by sample unless it has a form of its own below.
 template <drum::Model model>
-void renderDrum (Hit& hit, float* left, float* right, int count) noexcept
+void renderDrum (Hit& hit, float* left, float* right, int count, lanes::VectorPath) noexcept
 {
     renderEachSample<model> (hit, left, right, count);
 }
 
 // The kick and the conga, most often heard alone, in passes over vectors (LoneRender.cpp).
 template <>
-void renderDrum<drum::kick> (Hit& hit, float* left, float* right, int count) noexcept
+void renderDrum<drum::kick> (Hit& hit, float* left, float* right, int count, lanes::VectorPath path) noexcept
 {
-    lone::kick (lone::path, hit, left, right, count);
+    lone::kick (path, hit, left, right, count);
 }
 
 template <>
-void renderDrum<drum::conga> (Hit& hit, float* left, float* right, int count) noexcept
+void renderDrum<drum::conga> (Hit& hit, float* left, float* right, int count, lanes::VectorPath path) noexcept
 {
-    lone::conga (lone::path, hit, left, right, count);
+    lone::conga (path, hit, left, right, count);
 }
 
 // Samples before the hit's next anchor: 0 when its next sample anchors.
@@ -147,7 +147,7 @@ void renderStretches (Hit& hit, float* left, float* right, int count, Quiet quie
 
 // The clap between its anchors, burst starts and end.
 template <>
-void renderDrum<drum::clap> (Hit& hit, float* left, float* right, int count) noexcept
+void renderDrum<drum::clap> (Hit& hit, float* left, float* right, int count, lanes::VectorPath) noexcept
 {
     const auto& c = Hit::claps[hit.voice];
     const double dt = 1.0 / hit.sampleRate;
@@ -191,7 +191,7 @@ void renderDrum<drum::clap> (Hit& hit, float* left, float* right, int count) noe
 // A snare reading its recorded body: only its noise, the noise's filter and envelope run between
 // its anchors and end; without a recorded body it goes sample by sample.
 template <>
-void renderDrum<drum::snare> (Hit& hit, float* left, float* right, int count) noexcept
+void renderDrum<drum::snare> (Hit& hit, float* left, float* right, int count, lanes::VectorPath) noexcept
 {
     if (hit.part == nullptr)
     {
@@ -249,7 +249,7 @@ struct HeldSign
 // The cowbell: two square partials through a one-pole filter under one envelope, in runs over which
 // both signs hold.
 template <>
-void renderDrum<drum::cowbell> (Hit& hit, float* left, float* right, int count) noexcept
+void renderDrum<drum::cowbell> (Hit& hit, float* left, float* right, int count, lanes::VectorPath) noexcept
 {
     const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor;
     const float coefficient = hit.toneCoefficient;
@@ -287,7 +287,7 @@ void renderDrum<drum::cowbell> (Hit& hit, float* left, float* right, int count) 
 // The blip in passes: its phases, envelopes and rotor sample by sample, then the sine, which
 // depends on nothing running, over the whole stretch at once (it vectorises), then the tone filter.
 template <>
-void renderDrum<drum::blip> (Hit& hit, float* left, float* right, int count) noexcept
+void renderDrum<drum::blip> (Hit& hit, float* left, float* right, int count, lanes::VectorPath) noexcept
 {
     const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor, f1 = hit.decays[1].factor;
     const float coefficient = hit.toneCoefficient;
@@ -333,7 +333,7 @@ void renderDrum<drum::blip> (Hit& hit, float* left, float* right, int count) noe
 // the faded envelope, but the fade is under 1 only before 8 ms, long before the test's 30 ms: the
 // running envelope alone rules out the end.
 template <>
-void renderDrum<drum::shaker> (Hit& hit, float* left, float* right, int count) noexcept
+void renderDrum<drum::shaker> (Hit& hit, float* left, float* right, int count, lanes::VectorPath) noexcept
 {
     const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor;
     const float coefficient = hit.toneCoefficient;
@@ -370,7 +370,7 @@ void renderDrum<drum::shaker> (Hit& hit, float* left, float* right, int count) n
 // The tambourine: noise less its one-pole low-pass, and one square partial, in runs over which its
 // sign holds.
 template <>
-void renderDrum<drum::tambourine> (Hit& hit, float* left, float* right, int count) noexcept
+void renderDrum<drum::tambourine> (Hit& hit, float* left, float* right, int count, lanes::VectorPath) noexcept
 {
     const double dt = 1.0 / hit.sampleRate, f0 = hit.decays[0].factor;
     const float coefficient = hit.toneCoefficient;
@@ -399,7 +399,8 @@ void renderDrum<drum::tambourine> (Hit& hit, float* left, float* right, int coun
     renderStretches<drum::tambourine> (hit, left, right, count, endClear (hit, 0.001), run);
 }
 
-using Renderer = void (*) (Hit&, float*, float*, int) noexcept;
+// The last argument is the instruction set for the renderers built for more than one.
+using Renderer = void (*) (Hit&, float*, float*, int, lanes::VectorPath) noexcept;
 
 constexpr Renderer runners[] = {
     renderDrum<drum::kick>, renderDrum<drum::snare>, renderDrum<drum::hat>, renderDrum<drum::tom>, renderDrum<drum::clap>,
@@ -416,9 +417,9 @@ void Engine::prepare (double rate)
     tables.prepare (rate);
 }
 
-void Engine::renderAlone (Hit& hit, float* left, float* right, int count) noexcept
+void Engine::renderAlone (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept
 {
-    runners[drum::modelIndex (hit)] (hit, left, right, count);
+    runners[drum::modelIndex (hit)] (hit, left, right, count, path);
 }
 
 void Engine::stepVoice (Hit& hit, float& left, float& right) noexcept
@@ -476,7 +477,7 @@ void Engine::render (float* left, float* right, int count) noexcept
         }
         const auto kernel = lanes::kernelFor (hit);
         if (kernel == lanes::Kernel::none)
-            runners[drum::modelIndex (hit)] (hit, left, right, count);
+            runners[drum::modelIndex (hit)] (hit, left, right, count, vectorPath);
         else
         {
             const int b = (int) kernel + (hit.part != nullptr ? lanes::kernelCount : 0);
@@ -492,13 +493,13 @@ void Engine::render (float* left, float* right, int count) noexcept
                 // Four lanes cost more than one voice on its own, and in pairs of SSE2 registers
                 // more than two.
                 for (int k = first; k < first + n; ++k)
-                    runners[drum::modelIndex (*families[b][k])] (*families[b][k], left, right, count);
+                    runners[drum::modelIndex (*families[b][k])] (*families[b][k], left, right, count, vectorPath);
                 continue;
             }
             group.gather ((lanes::Kernel) (b % lanes::kernelCount), families[b] + first, n);
             group.scatter (lanes::render (vectorPath, group, left, right, count));
         }
     // A recording under way moves at twice the pace of the music, so it is soon of use.
-    tables.record (2 * count);
+    tables.record (vectorPath, 2 * count);
 }
 } // namespace greel

@@ -36,7 +36,7 @@ struct Engine
     // One output sample of one active voice, added into left and right.
     static void stepVoice (Hit& hit, float& left, float& right) noexcept;
     // Adds the next count samples of one drum hit, rendered on its own.
-    static void renderAlone (Hit& hit, float* left, float* right, int count) noexcept;
+    static void renderAlone (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept;
     // Adds the next count samples of every sounding voice; never clears the buffers.
     void render (float* left, float* right, int count) noexcept;
 };

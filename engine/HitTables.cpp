@@ -190,7 +190,7 @@ void HitTables::recordPart (int samples) noexcept
         partRecording = -1;
 }
 
-void HitTables::record (int samples) noexcept
+void HitTables::record (lanes::VectorPath path, int samples) noexcept
 {
     recordPart (samples);
     if (recording < 0)
@@ -207,7 +207,7 @@ void HitTables::record (int samples) noexcept
         const int n = std::min ({ samples, capacity - slot.length, scratchSize });
         float* out = slot.samples.data() + slot.length;
         std::fill (out, out + n, 0.0f);
-        Engine::renderAlone (ghost, out, scratch, n);
+        Engine::renderAlone (path, ghost, out, scratch, n);
         slot.length = ghost.active ? slot.length + n : ghost.steps;
         samples -= n;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Hit.h"
+#include "engine/Lanes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ public:
     // Adds the next count samples of a hit playing from its recording (fewer where it ends).
     void play (Hit& hit, float* left, float* right, int count) noexcept;
     // Carries the recording under way on by up to `samples` samples.
-    void record (int samples) noexcept;
+    void record (lanes::VectorPath path, int samples) noexcept;
 
 private:
     struct Slot

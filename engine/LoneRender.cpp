@@ -35,8 +35,6 @@ namespace wide
 #pragma GCC pop_options
 #endif
 
-const lanes::VectorPath path = lanes::widest();
-
 void kick (lanes::VectorPath use, Hit& hit, float* left, float* right, int count) noexcept
 {
     (use == lanes::VectorPath::wide ? wide::kick : baseline::kick) (hit, left, right, count);

@@ -9,7 +9,4 @@ namespace greel::lone
 {
 void kick (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept;
 void conga (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept;
-
-// The widest instruction set this processor has, found once at load.
-extern const lanes::VectorPath path;
 } // namespace greel::lone

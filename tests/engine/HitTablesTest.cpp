@@ -72,18 +72,24 @@ TEST (HitTables, ALaterHitPlaysBackTheSameBitsItWouldRender)
     const Case cases[] = { { 0.0f, 1.0f, 44100.0 },  { 7.0f, 0.25f, 48000.0 },   { -12.0f, 4.0f, 44100.0 },
                            { 19.0f, 2.0f, 96000.0 }, { -5.0f, 0.6f, 192000.0 }, { 12.0f, 4.0f, 22050.0 } };
     unsigned seed = 1;
+    std::vector<greel::lanes::VectorPath> paths { greel::lanes::VectorPath::baseline };
+    if (greel::lanes::available (greel::lanes::VectorPath::wide))
+        paths.push_back (greel::lanes::VectorPath::wide);
+    for (const auto path : paths)
     for (const auto& c : cases)
     {
         // One engine for every sound: each new sound takes a recording of the oldest.
         auto prepared = std::make_unique<greel::Engine>();
         prepared->prepare (c.fs);
+        prepared->vectorPath = path;
         auto plain = std::make_unique<greel::Engine>();
         plain->sampleRate = c.fs;
+        plain->vectorPath = path;
         for (int track = 0; track < 8; ++track)
             for (int voice = 0; voice < 6; ++voice)
             {
                 SCOPED_TRACE (testing::Message() << "track " << track << " voice " << voice << " tune " << c.tune
-                                                 << " decay " << c.decay << " fs " << c.fs);
+                                                 << " decay " << c.decay << " fs " << c.fs << " path " << (int) path);
 
                 // The first hit may catch up with its own recording; the later one starts with it
                 // done, the music having gone on for a while.

@@ -234,7 +234,7 @@ TEST (RunningForm, LoneVoicesInStretchesGiveTheVoiceStepsBits)
                 for (int turn = 0; pos < total && bySample.active; ++turn)
                 {
                     const int n = (int) std::min (total - pos, (size_t) stretches[turn % 9]);
-                    greel::Engine::renderAlone (byStretch, l1.data() + pos, r1.data() + pos, n);
+                    greel::Engine::renderAlone (greel::lanes::widest(), byStretch, l1.data() + pos, r1.data() + pos, n);
                     for (size_t j = pos; j < pos + (size_t) n && bySample.active; ++j)
                         greel::Engine::stepVoice (bySample, l2[j], r2[j]);
                     ASSERT_EQ (byStretch.active, bySample.active) << pos;

@@ -4,6 +4,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # ccache (when installed) then reuses objects across checkouts of the project.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# The sanitizer and fuzzing builds carry debug information; without this ccache would key them
+# on the checkout's folder, and a fresh clone would build them cold.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 build="$root/build-tests"
 jobs=$(nproc)
 

@@ -466,7 +466,7 @@ void Engine::render (float* left, float* right, int count) noexcept
             continue;
         if (hit.table >= 0)
         {
-            tables.play (hit, left, right, count);
+            tables.play (vectorPath, hit, left, right, count);
             continue;
         }
         if (hit.sampled)

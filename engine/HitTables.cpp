@@ -218,18 +218,12 @@ void HitTables::record (lanes::VectorPath path, int samples) noexcept
     }
 }
 
-void HitTables::play (Hit& hit, float* left, float* right, int count) noexcept
+void HitTables::play (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept
 {
     const auto& slot = slots[hit.table];
     const int n = std::min (count, slot.length - hit.steps);
     const float* from = slot.samples.data() + hit.steps;
-    const float velocity = hit.velocity, gainLeft = hit.gainLeft, gainRight = hit.gainRight;
-    for (int j = 0; j < n; ++j)
-    {
-        const float scaled = from[j] * velocity;
-        left[j] += scaled * gainLeft;
-        right[j] += scaled * gainRight;
-    }
+    lanes::mixRecorded (path, from, hit.velocity, hit.gainLeft, hit.gainRight, left, right, n);
     hit.steps += n;
     hit.time += n / hit.sampleRate;
     if (n > 0)

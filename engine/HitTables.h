@@ -31,7 +31,7 @@ public:
     // recording is missing has one begun, unless another is under way.
     void claim (Hit* voices, int count) noexcept;
     // Adds the next count samples of a hit playing from its recording (fewer where it ends).
-    void play (Hit& hit, float* left, float* right, int count) noexcept;
+    void play (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept;
     // Carries the recording under way on by up to `samples` samples.
     void record (lanes::VectorPath path, int samples) noexcept;
 

@@ -427,6 +427,16 @@ GREEL_LANE int run (Group& g, float* left, float* right, int count) noexcept
     return done;
 }
 
+void mixRecorded (const float* from, float velocity, float gainLeft, float gainRight, float* left, float* right, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const float scaled = from[j] * velocity;
+        left[j] += scaled * gainLeft;
+        right[j] += scaled * gainRight;
+    }
+}
+
 int renderAny (Group& g, float* left, float* right, int count) noexcept
 {
     switch (g.kernel)

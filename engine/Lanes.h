@@ -80,6 +80,11 @@ struct alignas (32) Group
 // Adds the next count samples of the group's voices into left and right; returns the samples
 // rendered (fewer when every voice ended).
 int render (VectorPath path, Group& group, float* left, float* right, int count) noexcept;
+
+// Adds n recorded samples times a hit's velocity and gains into left and right, as the voice step
+// mixes a sample: (sample x velocity) x gain.
+void mixRecorded (VectorPath path, const float* from, float velocity, float gainLeft, float gainRight, float* left,
+                  float* right, int n) noexcept;
 } // namespace greel::lanes
 
 #pragma GCC diagnostic pop

@@ -1,11 +1,11 @@
 // The lane kernels, included twice by LaneRender.cpp: once as plain x86-64 code and once under
-// an AVX2 target, each time in its own namespace (hence no include guard), GREEL_LANES_AVX2
+// an AVX2 target, each time in its own namespace (hence no include guard), GREEL_WIDE
 // telling which. The conversions and mask tests take AVX's single instructions where the target
 // has them; GCC's generic forms of them go through halves.
 namespace
 {
 
-#if GREEL_LANES_AVX2
+#if GREEL_WIDE
 GREEL_LANE Doubles toDoubles (Floats x) noexcept { return _mm256_cvtps_pd (x); }
 GREEL_LANE Doubles toDoubles (Ints x) noexcept { return _mm256_cvtepi32_pd ((__m128i) x); }
 GREEL_LANE Floats toFloats (Doubles x) noexcept { return _mm256_cvtpd_ps (x); }
@@ -48,8 +48,10 @@ GREEL_LANE Doubles take (const Group& g, Running& s, int k) noexcept
 // Each lane's recorded part at this sample; the lanes then move on by one.
 GREEL_LANE Doubles nextPart (const Group& g, Running& s) noexcept
 {
-#if GREEL_LANES_AVX2
-    const Doubles v = _mm256_i32gather_pd (g.partBase, (__m128i) s.partAt, 8);
+#if GREEL_WIDE
+    // The masked form, with every lane on: the plain one leaves GCC seeing an undefined source.
+    const Doubles v = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), g.partBase, (__m128i) s.partAt,
+                                                _mm256_castsi256_pd (_mm256_set1_epi64x (-1)), 8);
 #else
     const Doubles v = { g.partBase[s.partAt[0]], g.partBase[s.partAt[1]], g.partBase[s.partAt[2]], g.partBase[s.partAt[3]] };
 #endif

@@ -14,28 +14,9 @@
 
 namespace greel::lanes
 {
-namespace baseline
-{
-#define GREEL_LANES_AVX2 0
-#include "engine/LaneKernels.h"
-#undef GREEL_LANES_AVX2
-}
-
-#if defined(__clang__)
-// Clang, which only the fuzzing build uses, will not take GCC's target pragma over the shared
-// lane helpers: that build keeps to the plain kernels.
-namespace wide = baseline;
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace wide
-{
-#define GREEL_LANES_AVX2 1
-#include "engine/LaneKernels.h"
-#undef GREEL_LANES_AVX2
-}
-#pragma GCC pop_options
-#endif
+#define GREEL_BUILT_TWICE "engine/LaneKernels.h"
+#include "engine/BuiltTwice.h"
+#undef GREEL_BUILT_TWICE
 
 int render (VectorPath path, Group& group, float* left, float* right, int count) noexcept
 {

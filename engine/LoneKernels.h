@@ -1,6 +1,6 @@
 // The lone renderers of the kick and the conga, included twice by LoneRender.cpp: once as plain
 // x86-64 code and once under an AVX2 target, each time in its own namespace (hence no include
-// guard), GREEL_LONE_AVX2 telling which.
+// guard), GREEL_WIDE telling which.
 //
 // Both voices are noise, three envelopes (body, pitch, click) and a phase with a falling pitch.
 // A pass runs from one anchor to the next at most: first the running state sample by sample,
@@ -14,7 +14,7 @@ using lanes::Floats;
 using lanes::Ints;
 using lanes::Words;
 
-#if GREEL_LONE_AVX2
+#if GREEL_WIDE
 GREEL_LANE Doubles toDoubles (Floats x) noexcept { return _mm256_cvtps_pd (x); }
 GREEL_LANE Floats toFloats (Doubles x) noexcept { return _mm256_cvtpd_ps (x); }
 #else

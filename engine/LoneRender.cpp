@@ -12,28 +12,9 @@
 
 namespace greel::lone
 {
-namespace baseline
-{
-#define GREEL_LONE_AVX2 0
-#include "engine/LoneKernels.h"
-#undef GREEL_LONE_AVX2
-}
-
-#if defined(__clang__)
-// Clang, which only the fuzzing build uses, will not take GCC's target pragma over the shared
-// lane helpers: that build keeps to the plain renderers.
-namespace wide = baseline;
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace wide
-{
-#define GREEL_LONE_AVX2 1
-#include "engine/LoneKernels.h"
-#undef GREEL_LONE_AVX2
-}
-#pragma GCC pop_options
-#endif
+#define GREEL_BUILT_TWICE "engine/LoneKernels.h"
+#include "engine/BuiltTwice.h"
+#undef GREEL_BUILT_TWICE
 
 void kick (lanes::VectorPath use, Hit& hit, float* left, float* right, int count) noexcept
 {

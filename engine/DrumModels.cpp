@@ -103,16 +103,20 @@ void prepare (Hit& h) noexcept
         default: setDecay (h, 0, 0.16 * d); setDecay (h, 1, 0.035); break;
     }
 }
+
+namespace
+{
+// The logarithms the bounds below need, worked once at load rather than on the audio thread.
+const double logOfSilence = -std::log (silentEnvelope);
+const double logOfKickEnd = -std::log (0.0008), logOfRimEnd = -std::log (0.002), logOfOtherEnd = -std::log (0.001);
+} // namespace
+
 int lastPossibleStep (const Hit& h) noexcept
 {
-    double level = 0.001;
     const int model = modelIndex (h);
-    if (model <= 1)
-        level = 0.0008;
-    else if (model >= 5 && model <= 10)
-        level = 0.002;
+    const double logOfEnd = model <= 1 ? logOfKickEnd : model >= 5 && model <= 10 ? logOfRimEnd : logOfOtherEnd;
     // The end comes once the envelope is under the level, a hair later for the time's rounding.
-    const double steps = h.decays[0].tau * std::log (1.0 / level) * h.sampleRate * 1.001 + 2.0;
+    const double steps = h.decays[0].tau * logOfEnd * h.sampleRate * 1.001 + 2.0;
     return steps < 1.0e9 ? (int) steps : 1000000000;
 }
 
@@ -138,7 +142,7 @@ int noiseFreeFrom (const Hit& h) noexcept
     }
     // The first anchor that finds it below silentEnvelope sets it to zero for good (with a margin
     // for the time's rounding).
-    const double seconds = h.decays[k].tau * -std::log (silentEnvelope) * 1.001;
+    const double seconds = h.decays[k].tau * logOfSilence * 1.001;
     const auto anchors = (int) std::ceil (seconds * h.sampleRate / Hit::anchorInterval);
     return anchors * Hit::anchorInterval;
 }

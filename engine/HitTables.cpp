@@ -224,10 +224,8 @@ void HitTables::play (lanes::VectorPath path, Hit& hit, float* left, float* righ
     const int n = std::min (count, slot.length - hit.steps);
     const float* from = slot.samples.data() + hit.steps;
     lanes::mixRecorded (path, from, hit.velocity, hit.gainLeft, hit.gainRight, left, right, n);
+    // Only its place in the recording matters now: nothing else of it is read again.
     hit.steps += n;
-    hit.time += n / hit.sampleRate;
-    if (n > 0)
-        hit.smoothLeft = from[n - 1];
     if (hit.steps >= slot.length)
         hit.active = false;
 }

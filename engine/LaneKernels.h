@@ -4,17 +4,14 @@
 // has them; GCC's generic forms of them go through halves.
 namespace
 {
+#include "engine/WideBasics.h"
 
 #if GREEL_WIDE
-GREEL_LANE Doubles toDoubles (Floats x) noexcept { return _mm256_cvtps_pd (x); }
 GREEL_LANE Doubles toDoubles (Ints x) noexcept { return _mm256_cvtepi32_pd ((__m128i) x); }
-GREEL_LANE Floats toFloats (Doubles x) noexcept { return _mm256_cvtpd_ps (x); }
 GREEL_LANE Ints truncate (Doubles x) noexcept { return (Ints) _mm256_cvttpd_epi32 (x); }
 GREEL_LANE unsigned bits (Mask m) noexcept { return (unsigned) _mm256_movemask_pd ((__m256d) m); }
 #else
-GREEL_LANE Doubles toDoubles (Floats x) noexcept { return __builtin_convertvector (x, Doubles); }
 GREEL_LANE Doubles toDoubles (Ints x) noexcept { return __builtin_convertvector (x, Doubles); }
-GREEL_LANE Floats toFloats (Doubles x) noexcept { return __builtin_convertvector (x, Floats); }
 GREEL_LANE Ints truncate (Doubles x) noexcept { return __builtin_convertvector (x, Ints); }
 GREEL_LANE unsigned bits (Mask m) noexcept
 {
@@ -427,16 +424,6 @@ GREEL_LANE int run (Group& g, float* left, float* right, int count) noexcept
     }
     g.running = s;
     return done;
-}
-
-void mixRecorded (const float* from, float velocity, float gainLeft, float gainRight, float* left, float* right, int n) noexcept
-{
-    for (int j = 0; j < n; ++j)
-    {
-        const float scaled = from[j] * velocity;
-        left[j] += scaled * gainLeft;
-        right[j] += scaled * gainRight;
-    }
 }
 
 int renderAny (Group& g, float* left, float* right, int count) noexcept

@@ -25,14 +25,20 @@ using Ints = int32_t __attribute__ ((vector_size (16)));
 using Words = uint32_t __attribute__ ((vector_size (16)));
 
 GREEL_LANE Doubles splat (double x) noexcept { return Doubles {} + x; }
+// An xorshift32 state as the float in [-1, 1) that drum::drawNoise makes of it.
+GREEL_LANE Floats noiseOf (Words x) noexcept
+{
+    const Ints low = (Ints) (x & 0xFFFFFFu); // below 2^24: the signed conversion is exact
+    return __builtin_convertvector (low, Floats) * (1.0f / 8388608.0f) - 1.0f;
+}
+
 // xorshift32 in every lane, as drum::drawNoise.
 GREEL_LANE Floats drawNoise (Words& x) noexcept
 {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    const Ints low = (Ints) (x & 0xFFFFFFu); // below 2^24: the signed conversion is exact
-    return __builtin_convertvector (low, Floats) * (1.0f / 8388608.0f) - 1.0f;
+    return noiseOf (x);
 }
 
 // As greel::fastSineLanes.

@@ -14,13 +14,7 @@ using lanes::Floats;
 using lanes::Ints;
 using lanes::Words;
 
-#if GREEL_WIDE
-GREEL_LANE Doubles toDoubles (Floats x) noexcept { return _mm256_cvtps_pd (x); }
-GREEL_LANE Floats toFloats (Doubles x) noexcept { return _mm256_cvtpd_ps (x); }
-#else
-GREEL_LANE Doubles toDoubles (Floats x) noexcept { return __builtin_convertvector (x, Doubles); }
-GREEL_LANE Floats toFloats (Doubles x) noexcept { return __builtin_convertvector (x, Floats); }
-#endif
+#include "engine/WideBasics.h"
 
 template <typename Vector, typename Value>
 GREEL_LANE Vector load (const Value* from) noexcept
@@ -34,13 +28,6 @@ template <typename Vector, typename Value>
 GREEL_LANE void store (Value* to, Vector v) noexcept
 {
     std::memcpy (to, &v, sizeof v);
-}
-
-// As the tail of drum::drawNoise: the xorshift state to a float in [-1, 1).
-GREEL_LANE Floats noiseOf (Words x) noexcept
-{
-    const Ints low = (Ints) (x & 0xFFFFFFu); // below 2^24: the conversion is exact
-    return __builtin_convertvector (low, Floats) * (1.0f / 8388608.0f) - 1.0f;
 }
 
 constexpr int passLength = Hit::anchorInterval;
@@ -76,7 +63,7 @@ struct Kick
         {
             const Doubles phase = load<Doubles> (p.phase + j);
             const Doubles body = (triangle ? lanes::triangle (phase) : lanes::fastSine (phase)) * load<Doubles> (p.body + j);
-            const Doubles click = k.click * load<Doubles> (p.click + j) * toDoubles (noiseOf (load<Words> (p.noise + j)));
+            const Doubles click = k.click * load<Doubles> (p.click + j) * toDoubles (lanes::noiseOf (load<Words> (p.noise + j)));
             const Doubles driven = (click + body) * k.drive * 1.6;
             // Rounded to single precision as the model's tanh takes it; |driven| stays below
             // (click + 1) x drive x 1.6 < 4, inside tanhWithin20's range.
@@ -110,7 +97,7 @@ struct Conga
         for (int j = 0; j < n; j += lanes::width)
         {
             const Doubles tone = lanes::fastSine (load<Doubles> (p.phase + j)) * load<Doubles> (p.body + j) * 0.9;
-            const Doubles click = load<Doubles> (p.click + j) * toDoubles (noiseOf (load<Words> (p.noise + j))) * 0.15;
+            const Doubles click = load<Doubles> (p.click + j) * toDoubles (lanes::noiseOf (load<Words> (p.noise + j))) * 0.15;
             store (p.out + j, toFloats (tone + click));
         }
     }
@@ -198,20 +185,7 @@ void render (const Voice& voice, Hit& hit, float* left, float* right, int count)
             p.out[j] = smooth;
         }
         hit.smoothLeft = smooth;
-        float* const toLeft = left + done;
-        float* const toRight = right + done;
-        int j = 0;
-        for (; j + lanes::width <= n; j += lanes::width)
-        {
-            const Floats heard = load<Floats> (p.out + j) * velocity;
-            store (toLeft + j, load<Floats> (toLeft + j) + heard * gainLeft);
-            store (toRight + j, load<Floats> (toRight + j) + heard * gainRight);
-        }
-        for (; j < n; ++j)
-        {
-            toLeft[j] += p.out[j] * velocity * gainLeft;
-            toRight[j] += p.out[j] * velocity * gainRight;
-        }
+        mixRecorded (p.out, velocity, gainLeft, gainRight, left + done, right + done, n);
         done += n;
     }
 }

@@ -92,10 +92,12 @@ TEST (HitTables, ALaterHitPlaysBackTheSameBitsItWouldRender)
                                                  << " decay " << c.decay << " fs " << c.fs << " path " << (int) path);
 
                 // The first hit may catch up with its own recording; the later one starts with it
-                // done, the music having gone on for a while.
+                // done. A recording runs at twice the music's pace, so it is done by the end of the
+                // first hit, except a hat's metal, which is kept for the longest hat: for that the
+                // music goes on for a while.
                 for (const bool first : { true, false })
                 {
-                    if (! first)
+                    if (! first && (track == 2 || track == 3))
                     {
                         std::vector<float> silence (4096);
                         for (int k = 0; k < 50; ++k)

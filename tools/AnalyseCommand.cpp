@@ -1,5 +1,5 @@
 #include "tools/Command.h"
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
 #include "usersound/Kit.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -96,9 +96,8 @@ CommandRun analyseCommand (CLI::App& app)
         bool json = false;
     };
     auto o = std::make_shared<AnalyseOptions>();
-    addText (app, "file", o->file, "the recording (WAV, AIFF, FLAC, Ogg, MP3)", existingFile, Need::required)
-        ->type_name ("FILE");
-    app.add_flag ("--json", o->json, "print the slices and tracks as JSON");
+    addText (app, "file", "FILE", o->file, "the recording (WAV, AIFF, FLAC, Ogg, MP3)", existingFile, Need::required);
+    addFlag (app, "--json", o->json, "print the slices and tracks as JSON");
 
     return [o] (const Console& console)
     {

@@ -2,7 +2,9 @@
 
 #include "tools/Command.h"
 #include "tools/MachineOptions.h"
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
+
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,10 +1,13 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <functional>
 #include <ostream>
 #include <string>
+
+namespace CLI
+{
+class App;
+} // namespace CLI
 
 namespace greel::cli
 {

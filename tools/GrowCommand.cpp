@@ -1,6 +1,6 @@
 #include "pattern/Growth.h"
 #include "tools/Command.h"
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
 
 #include <memory>
 #include <sstream>
@@ -42,14 +42,13 @@ CommandRun growCommand (CLI::App& app)
     addWhole (app, "--bar", o->bar, 0, 1000000, "the bar, counted from 0", Need::required);
     addWhole (app, "--length", o->length, 1, 16, "steps in a bar", Need::required);
     addNumber (app, "--greels", o->greels, 0.0, 1.0, "how much grows", Need::required);
-    addText (app, "--cells", o->cells, "the track's planted velocities from step 0, comma-separated",
+    addText (app, "--cells", "V0,V1,...", o->cells, "the track's planted velocities from step 0, comma-separated",
              [] (const std::string& text)
              {
                  std::vector<int> cells;
                  return readCells (text, cells) ? std::string() : "'" + text + "' is not up to 16 velocities 0..127";
              },
-             Need::required)
-        ->type_name ("V0,V1,...");
+             Need::required);
 
     return [o] (const Console& console)
     {

@@ -1,6 +1,6 @@
 #include "engine/Engine.h"
 #include "tools/Command.h"
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
 #include "tools/WavFile.h"
 
 #include <cmath>
@@ -35,8 +35,7 @@ CommandRun hitCommand (CLI::App& app)
     addNumber (app, "--rate", o->rate, 8000.0, 384000.0, "sample rate in Hz");
     addNumber (app, "--seconds", o->seconds, 0.0, 600.0, "longest length; the hit stops earlier when it ends",
                Need::optional, true);
-    addText (app, "--out", o->out, "the 32-bit float stereo WAV file to write", fileToWrite, Need::required)
-        ->type_name ("FILE.wav");
+    addText (app, "--out", "FILE.wav", o->out, "the 32-bit float stereo WAV file to write", fileToWrite, Need::required);
 
     return [o] (const Console& console)
     {

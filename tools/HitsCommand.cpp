@@ -1,7 +1,7 @@
 #include "pattern/StepHit.h"
 #include "processor/PluginProcessor.h"
 #include "tools/Command.h"
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
 #include "tools/PatternText.h"
 
 #include <memory>
@@ -24,9 +24,8 @@ CommandRun hitsCommand (CLI::App& app)
     addWhole (app, "--length", o->length, 4, 16, "steps in a bar");
     addNumber (app, "--greels", o->greels, 0.0, 1.0, "how much grows");
     addWhole (app, "--steps", o->steps, 0, 1000000, "steps to list from step 0");
-    addText (app, "--pattern", o->pattern, "the cells, two hex digits each (00..7f), track-major; default the default beat",
-             patternHexProblem)
-        ->type_name ("HEX256");
+    addText (app, "--pattern", "HEX256", o->pattern,
+             "the cells, two hex digits each (00..7f), track-major; default the default beat", patternHexProblem);
 
     return [o] (const Console& console)
     {

@@ -1,6 +1,6 @@
 #include "standalone/MachineIcon.h"
 #include "tools/Command.h"
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
 #include "tools/OutputFile.h"
 
 #include <memory>
@@ -16,7 +16,7 @@ CommandRun iconCommand (CLI::App& app)
     };
     auto o = std::make_shared<IconOptions>();
     addWhole (app, "--size", o->size, 16, 1024, "width and height in pixels");
-    addText (app, "--out", o->out, "the PNG file to write", fileToWrite, Need::required)->type_name ("FILE.png");
+    addText (app, "--out", "FILE.png", o->out, "the PNG file to write", fileToWrite, Need::required);
 
     return [o] (const Console& console)
     {

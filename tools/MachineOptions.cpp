@@ -1,7 +1,7 @@
 #include "tools/MachineOptions.h"
 
 #include "processor/PluginProcessor.h"
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
 #include "tools/PatternText.h"
 #include "tools/StateFile.h"
 
@@ -12,7 +12,7 @@ namespace greel::cli
 {
 namespace
 {
-const char* const group = "Machine options (applied in this order)";
+const char* const heading = "Machine options (applied in this order)";
 
 bool splitPair (const std::string& text, std::string& name, std::string& value)
 {
@@ -84,27 +84,21 @@ std::string loadSample (GreelAudioProcessor& machine, const std::string& assignm
 void MachineOptions::addTo (CLI::App& app)
 {
     declared = {
-        addText (app, "--state", state, "start from a saved state block (greel state --out)", existingFile)
-            ->type_name ("FILE"),
-        addTexts (app, "--set", sets, "a parameter in its own range, bools 0/1, choices by index; greel params lists them",
-                  checkAssignment)
-            ->type_name ("ID=VALUE"),
-        addText (app, "--pattern", pattern, "the cells, two hex digits each (00..7f), track-major", patternHexProblem)
-            ->type_name ("HEX256"),
-        addText (app, "--effects", effects, "the effect codes, one hex digit each (0..9), track-major", effectsHexProblem)
-            ->type_name ("HEX128"),
-        addTexts (app, "--sample", samples, "load an audio file onto track T (0..7)", checkSample)->type_name ("T=FILE"),
+        addText (app, "--state", "FILE", state, "start from a saved state block (greel state --out)", existingFile),
+        addTexts (app, "--set", "ID=VALUE", sets,
+                  "a parameter in its own range, bools 0/1, choices by index; greel params lists them", checkAssignment),
+        addText (app, "--pattern", "HEX256", pattern, "the cells, two hex digits each (00..7f), track-major",
+                 patternHexProblem),
+        addText (app, "--effects", "HEX128", effects, "the effect codes, one hex digit each (0..9), track-major",
+                 effectsHexProblem),
+        addTexts (app, "--sample", "T=FILE", samples, "load an audio file onto track T (0..7)", checkSample),
     };
-    for (auto* option : declared)
-        option->group (group);
+    group (declared, heading);
 }
 
 std::string MachineOptions::firstGiven() const
 {
-    for (const auto* option : declared)
-        if (option->count() > 0)
-            return option->get_name();
-    return {};
+    return greel::cli::firstGiven (declared);
 }
 
 std::string MachineOptions::applyTo (GreelAudioProcessor& machine, const Settings& settings) const

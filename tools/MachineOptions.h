@@ -1,12 +1,16 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <string>
 #include <utility>
 #include <vector>
 
 class GreelAudioProcessor;
+
+namespace CLI
+{
+class App;
+class Option;
+} // namespace CLI
 
 namespace greel::cli
 {

@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "tools/Command.h"
 #include "tools/MachineOptions.h"
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
 #include "tools/OutputFile.h"
 
 #include <memory>
@@ -23,7 +23,7 @@ CommandRun midiCommand (CLI::App& app)
     auto o = std::make_shared<MidiOptions>();
     o->machine.addTo (app);
     addWhole (app, "--bars", o->bars, 1, 1000, "bars of the beat; the file ends where the last one does");
-    addText (app, "--out", o->out, "the MIDI file to write", fileToWrite, Need::required)->type_name ("FILE.mid");
+    addText (app, "--out", "FILE.mid", o->out, "the MIDI file to write", fileToWrite, Need::required);
 
     return [o] (const Console& console)
     {

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "tools/Command.h"
+#include "tools/Options.h"
 
 #include <memory>
 
@@ -53,7 +54,7 @@ Row describe (juce::AudioProcessorParameter& p)
 CommandRun paramsCommand (CLI::App& app)
 {
     auto json = std::make_shared<bool> (false);
-    app.add_flag ("--json", *json, "print them as JSON");
+    addFlag (app, "--json", *json, "print them as JSON");
     return [json] (const Console& console)
     {
         GreelAudioProcessor processor;

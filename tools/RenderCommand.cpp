@@ -2,7 +2,7 @@
 #include "processor/PluginProcessor.h"
 #include "tools/Command.h"
 #include "tools/MachineOptions.h"
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
 #include "tools/WavFile.h"
 
 #include <cmath>
@@ -26,13 +26,12 @@ CommandRun renderCommand (CLI::App& app)
     auto o = std::make_shared<RenderOptions>();
     o->machine.addTo (app);
     auto* bars = addWhole (app, "--bars", o->bars, 1, 1000, "bars to render");
-    bars->excludes (addNumber (app, "--seconds", o->seconds, 0.0, 3600.0, "seconds to render instead of bars",
+    excludes (bars, addNumber (app, "--seconds", o->seconds, 0.0, 3600.0, "seconds to render instead of bars",
                                Need::onlyGiven, true));
     addNumber (app, "--rate", o->rate, 8000.0, 384000.0, "sample rate in Hz");
     addWhole (app, "--block", o->block, 1, 65536, "samples per block");
-    addText (app, "--out", o->out, "the 32-bit float stereo WAV file to write", fileToWrite, Need::required)
-        ->type_name ("FILE.wav");
-    app.footer ("Without a host the machine plays on its own clock: run on and sync off, also when --state\n"
+    addText (app, "--out", "FILE.wav", o->out, "the 32-bit float stereo WAV file to write", fileToWrite, Need::required);
+    footer (app, "Without a host the machine plays on its own clock: run on and sync off, also when --state\n"
                 "holds otherwise, unless --set says so.");
 
     return [o] (const Console& console)

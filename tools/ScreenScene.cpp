@@ -2,7 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
 
 #include <cstdlib>
 
@@ -10,7 +10,7 @@ namespace greel::cli
 {
 namespace
 {
-const char* const group = "Screen options";
+const char* const heading = "Screen options";
 
 // A mouse event for `target` as the framework delivers it: positions in the target's own space.
 juce::MouseEvent eventFor (juce::Component& target, juce::Component& editor, juce::Point<float> at,
@@ -90,25 +90,26 @@ std::string browse (const SceneOptions& scene, GreelAudioProcessorEditor& editor
 
 void SceneOptions::addTo (CLI::App& app)
 {
-    CLI::Option* const options[] = {
-        addWhole (app, "--step", step, 0, 15, "the clock at this step, as it shows while playing", Need::onlyGiven),
-        addWhole (app, "--bar", bar, 0, 1000000, "with --step: the bar the clock is in"),
-        addWhole (app, "--select", select, 0, 7, "the selected track", Need::onlyGiven),
-        app.add_flag ("--browser", browser, "the sample browser open on the home folder"),
-        addText (app, "--browse", browse, "the sample browser open on this folder", existingFolder)->type_name ("DIR"),
-        addText (app, "--browse-select", browseSelect, "a file picked in the browser's folder")->type_name ("NAME"),
-        addText (app, "--hover", hover, "the mouse resting here (base coordinates, 760 by 520)", checkPoint)
-            ->type_name ("X,Y"),
-        addText (app, "--press", press, "a button held down here", checkPoint)->type_name ("X,Y"),
-        addTexts (app, "--drag-to", dragTo, "then moves the held button here, in order", checkPoint)->type_name ("X,Y"),
-        addText (app, "--file-over", fileOver, "a file from outside being dragged over this point", checkPoint)
-            ->type_name ("X,Y"),
-        addText (app, "--menu", menu, "the effect menu of this cell, open", checkCell)->type_name ("ROW,STEP"),
-    };
-    for (auto* option : options)
-        option->group (group);
-    app.get_option ("--bar")->needs ("--step");
-    app.get_option ("--drag-to")->needs ("--press");
+    CLI::Option *stepOption, *barOption, *pressOption, *dragOption;
+    group ({
+               stepOption = addWhole (app, "--step", step, 0, 15, "the clock at this step, as it shows while playing",
+                                      Need::onlyGiven),
+               barOption = addWhole (app, "--bar", bar, 0, 1000000, "with --step: the bar the clock is in"),
+               addWhole (app, "--select", select, 0, 7, "the selected track", Need::onlyGiven),
+               addFlag (app, "--browser", browser, "the sample browser open on the home folder"),
+               addText (app, "--browse", "DIR", browse, "the sample browser open on this folder", existingFolder),
+               addText (app, "--browse-select", "NAME", browseSelect, "a file picked in the browser's folder"),
+               addText (app, "--hover", "X,Y", hover, "the mouse resting here (base coordinates, 760 by 520)", checkPoint),
+               pressOption = addText (app, "--press", "X,Y", press, "a button held down here", checkPoint),
+               dragOption = addTexts (app, "--drag-to", "X,Y", dragTo, "then moves the held button here, in order",
+                                      checkPoint),
+               addText (app, "--file-over", "X,Y", fileOver, "a file from outside being dragged over this point",
+                        checkPoint),
+               addText (app, "--menu", "ROW,STEP", menu, "the effect menu of this cell, open", checkCell),
+           },
+           heading);
+    needs (barOption, stepOption);
+    needs (dragOption, pressOption);
 }
 
 bool readNumbers (const std::string& text, int count, float* out)

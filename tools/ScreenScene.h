@@ -1,12 +1,16 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <string>
 #include <vector>
 
 class GreelAudioProcessorEditor;
+
+namespace CLI
+{
+class App;
+} // namespace CLI
 
 namespace greel::cli
 {

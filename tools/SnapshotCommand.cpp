@@ -4,7 +4,7 @@
 #include "tools/Callouts.h"
 #include "tools/Command.h"
 #include "tools/MachineOptions.h"
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
 #include "tools/OutputFile.h"
 #include "tools/ScreenScene.h"
 
@@ -92,11 +92,10 @@ CommandRun snapshotCommand (CLI::App& app)
     o->machine.addTo (app);
     o->scene.addTo (app);
     addNumber (app, "--scale", o->scale, 0.7, 2.5, "the window's scale");
-    addText (app, "--annotate", o->annotate, "numbered markers, such as play,tempo,cell:1:4/n (see tools/Callouts.h)",
-             checkCallouts)
-        ->type_name ("PLACES");
-    addText (app, "--crop", o->crop, "only this part (base coordinates)", checkCrop)->type_name ("X,Y,W,H");
-    addText (app, "--out", o->out, "the PNG file to write", fileToWrite, Need::required)->type_name ("FILE.png");
+    addText (app, "--annotate", "PLACES", o->annotate,
+             "numbered markers, such as play,tempo,cell:1:4/n (see tools/Callouts.h)", checkCallouts);
+    addText (app, "--crop", "X,Y,W,H", o->crop, "only this part (base coordinates)", checkCrop);
+    addText (app, "--out", "FILE.png", o->out, "the PNG file to write", fileToWrite, Need::required);
 
     return [o] (const Console& console)
     {

@@ -2,7 +2,7 @@
 #include "processor/SoundCodec.h"
 #include "tools/Command.h"
 #include "tools/MachineOptions.h"
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
 #include "tools/OutputFile.h"
 #include "tools/StateFile.h"
 
@@ -67,13 +67,13 @@ CommandRun stateCommand (CLI::App& app)
 {
     auto o = std::make_shared<StateOptions>();
     o->machine.addTo (app);
-    auto* out = addText (app, "--out", o->out, "write the state block of the machine the options set up", fileToWrite,
-                         Need::onlyGiven)
-                    ->type_name ("FILE");
-    auto* in = addText (app, "--in", o->in, "a saved state block to print", existingFile, Need::onlyGiven)->type_name ("FILE");
-    auto* dump = app.add_flag ("--dump", o->dump, "print the --in block as XML, its sounds summarised");
-    in->needs (dump)->excludes (out);
-    dump->needs (in);
+    auto* out = addText (app, "--out", "FILE", o->out, "write the state block of the machine the options set up",
+                         fileToWrite, Need::onlyGiven);
+    auto* in = addText (app, "--in", "FILE", o->in, "a saved state block to print", existingFile, Need::onlyGiven);
+    auto* dump = addFlag (app, "--dump", o->dump, "print the --in block as XML, its sounds summarised");
+    needs (in, dump);
+    needs (dump, in);
+    excludes (in, out);
 
     return [o] (const Console& console)
     {

@@ -1,5 +1,6 @@
-#include "tools/OptionChecks.h"
+#include "tools/Options.h"
 
+#include <CLI/CLI.hpp>
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
@@ -91,21 +92,46 @@ CLI::Option* addNumber (CLI::App& app, const std::string& name, double& value, d
     return finish (option, "X", need);
 }
 
-CLI::Option* addText (CLI::App& app, const std::string& name, std::string& value, const std::string& help,
-                      TextCheck check, Need need)
+CLI::Option* addText (CLI::App& app, const std::string& name, const std::string& type, std::string& value,
+                      const std::string& help, TextCheck check, Need need)
 {
     auto* option = app.add_option (name, value, help);
     option->check (validator (std::move (check)));
-    return finish (option, "TEXT", need);
+    return finish (option, type, need);
 }
 
-CLI::Option* addTexts (CLI::App& app, const std::string& name, std::vector<std::string>& values,
-                       const std::string& help, TextCheck check)
+CLI::Option* addTexts (CLI::App& app, const std::string& name, const std::string& type,
+                       std::vector<std::string>& values, const std::string& help, TextCheck check)
 {
     auto* option = app.add_option (name, values, help + " (repeatable)");
     option->expected (1)->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
     option->check (validator (std::move (check)));
-    return finish (option, "TEXT", Need::optional);
+    return finish (option, type, Need::optional);
+}
+
+CLI::Option* addFlag (CLI::App& app, const std::string& name, bool& value, const std::string& help)
+{
+    return app.add_flag (name, value, help);
+}
+
+void needs (CLI::Option* option, CLI::Option* other) { option->needs (other); }
+
+void excludes (CLI::Option* option, CLI::Option* other) { option->excludes (other); }
+
+void group (const std::vector<CLI::Option*>& options, const std::string& heading)
+{
+    for (auto* option : options)
+        option->group (heading);
+}
+
+void footer (CLI::App& app, const std::string& text) { app.footer (text); }
+
+std::string firstGiven (const std::vector<CLI::Option*>& options)
+{
+    for (const auto* option : options)
+        if (option->count() > 0)
+            return option->get_name();
+    return {};
 }
 
 bool repeatable (const CLI::Option& option)

@@ -67,7 +67,7 @@ struct Refusal
 {
     std::vector<std::string> words;
     int code;
-    const char* says; // on stderr, or on stdout for --help
+    const char* says; // on stderr, or on stdout for --help (code 0)
 };
 
 TEST_F (CommandLine, EveryWrongCallIsRefusedByNameAndLeavesTheFolderAsItWas)
@@ -108,6 +108,8 @@ TEST_F (CommandLine, EveryWrongCallIsRefusedByNameAndLeavesTheFolderAsItWas)
         { { "state", "--out", "mine.state", "--sample", "8=keep.wav" }, 2, "'8=keep.wav' is not T=FILE with a track T from 0 to 7" },
         { { "state", "--out", "mine.state", "--sample", "2=keep.wav" }, 2, "--sample: 'keep.wav' could not be read as a sound" },
         { { "analyse", "garbage.bin" }, 2, "cannot read 'garbage.bin' as a sound" },
+        // Work that cannot be finished: a folder where no file can be made.
+        { { "midi", "--out", "/proc/beat.mid" }, 1, "greel midi: cannot write '/proc/beat.mid'" },
         // The two ways of the state command do not mix.
         { { "state" }, 2, "needs --out FILE, or --in FILE --dump" },
         { { "state", "--in", "mine.state" }, 2, "--in requires --dump" },

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <set>
 
 namespace
@@ -117,6 +118,35 @@ TEST (BeatLibrary, ABeatIsFoundByItsNameOrFileInAnyCase)
     EXPECT_EQ (greel::findBuiltInBeat (first.file), &first);
     EXPECT_EQ (greel::findBuiltInBeat ("no such beat"), nullptr);
     EXPECT_EQ (greel::findBuiltInBeat (""), nullptr);
+}
+
+// The manual's table of beats says what the beat files say: name, tempo, swing and what to
+// listen for, one row a beat.
+TEST (BeatLibrary, TheManualsTableMatchesTheBeats)
+{
+    const auto manual = juce::StringArray::fromLines (sourceDir.getChildFile ("docs/manual.md").loadFileAsString());
+    const int section = manual.indexOf ("## Beats");
+    ASSERT_GE (section, 0);
+    std::map<juce::String, juce::StringArray> rows;
+    for (int i = section + 1; i < manual.size() && ! manual[i].startsWith ("## "); ++i)
+    {
+        if (! manual[i].startsWith ("| ") || manual[i].startsWith ("| Beat |") || manual[i].startsWith ("| ---"))
+            continue;
+        auto cells = juce::StringArray::fromTokens (manual[i].substring (2, manual[i].length() - 2), "|", "");
+        cells.trim();
+        rows[cells[0]] = cells;
+    }
+    const auto beats = readLibrary();
+    EXPECT_EQ (rows.size(), beats.size());
+    for (const auto& beat : beats)
+    {
+        const auto row = rows.find (beat.name);
+        ASSERT_NE (row, rows.end()) << beat.name;
+        ASSERT_EQ (row->second.size(), 4) << beat.name;
+        EXPECT_EQ (row->second[1], juce::String (beat.tempo, 1).upToLastOccurrenceOf (".0", false, false)) << beat.name;
+        EXPECT_EQ (row->second[2], juce::String (juce::roundToInt (beat.swing * 100.0f)) + " %") << beat.name;
+        EXPECT_EQ (row->second[3], beat.about) << beat.name;
+    }
 }
 
 // Four bars of each: every beat sounds, no two alike, none more than 3 dB louder (RMS) than the

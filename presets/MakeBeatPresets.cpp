@@ -44,7 +44,7 @@ int main (int argc, char** argv)
 
     const auto classId = greel::vst3ComponentClassId();
     auto manifest = greel::lv2BeatManifestHead();
-    std::set<juce::String> names;
+    std::set<juce::String> names { "default" }; // the LV2 bundle's program preset is called that
     for (int i = 2; i < argc; ++i)
     {
         const juce::File source (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]));
@@ -55,7 +55,7 @@ int main (int argc, char** argv)
         if (auto problem = greel::readBeat (source.loadFileAsString(), beat); problem.isNotEmpty())
             return fail (source.getFullPathName() + ": " + problem);
         if (! names.insert (beat.name.toLowerCase()).second)
-            return fail (source.getFullPathName() + ": another beat is named '" + beat.name + "' too");
+            return fail (source.getFullPathName() + ": another preset is named '" + beat.name + "' too");
 
         const auto preset = greel::vstPresetFile (classId, beat.state);
         if (! write (out.getChildFile ("lv2/beats/" + file + ".ttl"), greel::lv2BeatPreset (file, beat))

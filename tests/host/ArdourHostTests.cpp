@@ -1,6 +1,7 @@
 // Ardour 7 headless (ardour7-lua with its dummy audio backend) plays the built plug-in in a real
 // session: each format on a MIDI track following the transport at 120 bpm, with a MIDI region of
 // off-beat notes on that track, exported, saved, reopened and exported again. Everything Ardour writes stays in a private folder.
+#include "ArdourSession.h"
 #include "KickOnlyState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -50,15 +51,6 @@ constexpr const char* presetXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 </ExportPreset>
 )";
 
-constexpr double seconds = 4.0; // two bars at 120 bpm
-
-struct Run
-{
-    juce::String output;
-    std::vector<std::vector<float>> first, reopened; // left, right
-    int latency = -1;
-};
-
 std::vector<std::vector<float>> readStereo (const juce::File& file, double rate)
 {
     juce::WavAudioFormat wav;
@@ -73,8 +65,9 @@ std::vector<std::vector<float>> readStereo (const juce::File& file, double rate)
     return channels;
 }
 
-// Runs the session script for one format and rate in a fresh private home.
-Run runArdour (const juce::String& format, double rate)
+} // namespace
+
+Run runArdour (const juce::String& format, double rate, const juce::String& lv2Preset)
 {
     Run run;
     juce::TemporaryFile temp;
@@ -128,6 +121,7 @@ Run runArdour (const juce::String& format, double rate)
         const auto command = "cd " + dir.getFullPathName().quoted() + " && env " + environment + " GREEL_STEP=" + name
                            + " GREEL_DIR=" + dir.getFullPathName().quoted() + " GREEL_RATE=" + juce::String ((int) rate)
                            + " GREEL_FORMAT=" + format + " GREEL_PRESET=" + presetId + " GREEL_SECONDS=" + juce::String (seconds)
+                           + " GREEL_LV2_PRESET=" + lv2Preset.quoted()
                            + " timeout 120 ardour7-lua " + juce::String (GREEL_ARDOUR_SCRIPT).quoted() + " </dev/null 2>&1";
         juce::String output;
         if (auto* pipe = popen (command.toRawUTF8(), "r"))
@@ -171,6 +165,8 @@ Run runArdour (const juce::String& format, double rate)
     return run;
 }
 
+namespace
+{
 // Samples where sound starts after at least 1000 silent samples.
 std::vector<long> onsetsOf (const std::vector<float>& out)
 {

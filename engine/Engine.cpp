@@ -447,12 +447,27 @@ void Engine::stepVoice (Hit& hit, float& left, float& right) noexcept
     right += outRight * hit.velocity * hit.gainRight;
 }
 
+bool Engine::anySounding() const noexcept
+{
+    bool any = false;
+    for (const auto& hit : voices)
+        any = any || hit.active;
+    return any;
+}
+
 void Engine::render (float* left, float* right, int count) noexcept
 {
-    const float k = std::pow (0.9992f, (float) count);
-    for (auto& m : meters)
-        m *= k;
-    if (count < 1)
+    // Meters that have fallen to zero stay there: the factor need not be worked out.
+    bool metersMove = false;
+    for (float m : meters)
+        metersMove = metersMove || m != 0.0f;
+    if (metersMove)
+    {
+        const float k = std::pow (0.9992f, (float) count);
+        for (auto& m : meters)
+            m *= k;
+    }
+    if (count < 1 || ! (anySounding() || tables.recordingUnderWay()))
         return;
     // Voices with a lane form are grouped by family, four at a time, those reading a recorded
     // part apart from those working it out; the rest render one by one.

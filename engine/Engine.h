@@ -39,5 +39,6 @@ struct Engine
     static void renderAlone (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept;
     // Adds the next count samples of every sounding voice; never clears the buffers.
     void render (float* left, float* right, int count) noexcept;
+    bool anySounding() const noexcept;
 };
 } // namespace greel

@@ -58,6 +58,9 @@ void GreelAudioProcessor::prepareToPlay (double newSampleRate, int)
     for (auto& group : pending)
         for (auto& slot : group)
             slot = PendingHit();
+    pendingHits = 0;
+    for (auto& last : lastTrackInputs)
+        last = TrackInputs();
 }
 
 void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -101,6 +104,10 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         events[j] = e;
     }
 
+    // Nothing starts and nothing sounds: the engine adds nothing, so the block stays the zeros it
+    // was cleared to and only the limiter's look-ahead can still make it sound.
+    const bool silent = count == 0 && ! previewHit.active && ! engine.anySounding();
+
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
     int pos = 0;
@@ -120,12 +127,20 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     for (int t = 0; t < 8; ++t)
         trackLevels[t].store (engine.meters[t]);
 
-    const float master = decibelsToGain (levelParam->load());
-    buffer.applyGain (0, 0, numSamples, master);
-    buffer.applyGain (1, 0, numSamples, master);
+    if (! silent)
+    {
+        const float master = decibelsToGain (levelParam->load());
+        buffer.applyGain (0, 0, numSamples, master);
+        buffer.applyGain (1, 0, numSamples, master);
+    }
 
     if (limiter.isPrepared())
-        limiter.process (left, right, numSamples);
+    {
+        if (silent)
+            limiter.processSilence (left, right, numSamples);
+        else
+            limiter.process (left, right, numSamples);
+    }
 }
 
 void GreelAudioProcessor::copyTrackSettings (const greel::Kit* legacy) noexcept
@@ -134,11 +149,21 @@ void GreelAudioProcessor::copyTrackSettings (const greel::Kit* legacy) noexcept
     {
         auto& s = engine.settings[t];
         s.tune = tuneParams[t]->load();
-        s.decay = 0.25f * std::pow (2.0f, 4.0f * decayParams[t]->load());
         s.tone = toneParams[t]->load();
-        s.level = decibelsToGain (lvlParams[t]->load());
         s.pan = panParams[t]->load();
         s.voice = (int) voiceParams[t]->load();
+        // The powers are worked out only when their parameter has moved.
+        auto& last = lastTrackInputs[t];
+        if (const float decay = decayParams[t]->load(); ! (decay == last.decay))
+        {
+            last.decay = decay;
+            s.decay = 0.25f * std::pow (2.0f, 4.0f * decay);
+        }
+        if (const float lvl = lvlParams[t]->load(); ! (lvl == last.level))
+        {
+            last.level = lvl;
+            s.level = decibelsToGain (lvl);
+        }
 
         auto& source = engine.sources[t];
         if (const auto* own = trackKitPtrs[t].load (std::memory_order_acquire))
@@ -301,6 +326,7 @@ void GreelAudioProcessor::queueStep (int track, int64_t step, int stepInBar, int
             return; // a full pool drops the sub-hit
 
         slot->active = true;
+        ++pendingHits;
         slot->dueSample = (int64_t) std::round (sub.offset * samplesPerStep + shift + stepOffset) + blockStartSample;
         slot->track = track;
         slot->velocity = sub.velocity * hit.velocity;
@@ -314,9 +340,12 @@ void GreelAudioProcessor::stopClock() noexcept
 {
     shownStep.store (-1);
     lastPpq = -1.0;
+    if (pendingHits == 0)
+        return;
     for (auto& group : pending)
         for (auto& slot : group)
             slot = PendingHit();
+    pendingHits = 0;
 }
 
 bool GreelAudioProcessor::trackSilenced (int track, bool soloActive) const noexcept
@@ -329,8 +358,8 @@ int GreelAudioProcessor::collectEvents (Event* events, int numSamples, const juc
 {
     int count = 0;
     const int64_t blockEnd = blockStartSample + numSamples;
-    for (auto& group : pending)
-        for (auto& slot : group)
+    for (int g = 0; g < 64 && pendingHits > 0; ++g)
+        for (auto& slot : pending[g])
         {
             if (! slot.active || slot.dueSample >= blockEnd)
                 continue;
@@ -340,6 +369,7 @@ int GreelAudioProcessor::collectEvents (Event* events, int numSamples, const juc
                 events[count++] = { offset, slot.track, slot.velocity, slot.grown, slot.tuneOffset, slot.decayScale };
             }
             slot = PendingHit();
+            --pendingHits;
         }
 
     for (const auto metadata : midi)

@@ -449,13 +449,13 @@ void Engine::stepVoice (Hit& hit, float& left, float& right) noexcept
 
 bool Engine::anySounding() const noexcept
 {
-    bool any = false;
     for (const auto& hit : voices)
-        any = any || hit.active;
-    return any;
+        if (hit.active)
+            return true;
+    return false;
 }
 
-void Engine::render (float* left, float* right, int count) noexcept
+void Engine::renderSilence (int count) noexcept
 {
     // Meters that have fallen to zero stay there: the factor need not be worked out.
     bool metersMove = false;
@@ -467,8 +467,20 @@ void Engine::render (float* left, float* right, int count) noexcept
         for (auto& m : meters)
             m *= k;
     }
-    if (count < 1 || ! (anySounding() || tables.recordingUnderWay()))
+    if (count > 0 && tables.recordingUnderWay())
+        tables.record (vectorPath, 2 * count);
+}
+
+void Engine::render (float* left, float* right, int count) noexcept
+{
+    if (count < 1 || ! anySounding())
+    {
+        renderSilence (count);
         return;
+    }
+    const float k = std::pow (0.9992f, (float) count);
+    for (auto& m : meters)
+        m *= k;
     // Voices with a lane form are grouped by family, four at a time, those reading a recorded
     // part apart from those working it out; the rest render one by one.
     constexpr int buckets = 2 * lanes::kernelCount;

@@ -78,8 +78,6 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     for (auto* solo : soloParams)
         soloActive = soloActive || solo->load() > 0.5f;
 
-    copyTrackSettings (legacy);
-
     const Transport transport = readTransport();
     if (transport.running)
         scheduleSteps (transport, numSamples, soloActive);
@@ -92,6 +90,12 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     Event events[maxEvents];
     const int count = collectEvents (events, numSamples, midi, soloActive);
     blockStartSample += numSamples;
+
+    // Voices start only here, so once none sounds none does until the next start.
+    voicesMaySound = voicesMaySound && engine.anySounding();
+    // The engine's settings and sources are for hits starting now and for voices still on a kit.
+    if (count > 0 || voicesMaySound)
+        copyTrackSettings (legacy);
 
     // Stable insertion sort by offset: same-sample events keep their collection order
     // (pending hits in slot order, then MIDI in buffer order); std::stable_sort may allocate.
@@ -106,26 +110,33 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     // Nothing starts and nothing sounds: the engine adds nothing, so the block stays the zeros it
     // was cleared to and only the limiter's look-ahead can still make it sound.
-    const bool silent = count == 0 && ! previewHit.active && ! engine.anySounding();
+    const bool silent = count == 0 && ! previewHit.active && ! voicesMaySound;
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
-    int pos = 0;
-    for (int i = 0; i < count; ++i)
+    if (silent)
     {
-        if (events[i].offset > pos)
-        {
-            engine.render (left + pos, right + pos, events[i].offset - pos);
-            pos = events[i].offset;
-        }
-        startEvent (events[i]);
+        engine.renderSilence (numSamples);
     }
-    engine.render (left + pos, right + pos, numSamples - pos);
+    else
+    {
+        int pos = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (events[i].offset > pos)
+            {
+                engine.render (left + pos, right + pos, events[i].offset - pos);
+                pos = events[i].offset;
+            }
+            startEvent (events[i]);
+        }
+        engine.render (left + pos, right + pos, numSamples - pos);
+        renderPreview (left, right, numSamples);
+    }
 
-    renderPreview (left, right, numSamples);
-
+    // Single values the editor polls: no ordering with anything else is needed.
     for (int t = 0; t < 8; ++t)
-        trackLevels[t].store (engine.meters[t]);
+        trackLevels[t].store (engine.meters[t], std::memory_order_relaxed);
 
     if (! silent)
     {
@@ -145,6 +156,8 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
 void GreelAudioProcessor::copyTrackSettings (const greel::Kit* legacy) noexcept
 {
+    bool sourcesMoved = legacy != lastLegacyKit;
+    lastLegacyKit = legacy;
     for (int t = 0; t < 8; ++t)
     {
         auto& s = engine.settings[t];
@@ -165,18 +178,22 @@ void GreelAudioProcessor::copyTrackSettings (const greel::Kit* legacy) noexcept
             s.level = decibelsToGain (lvl);
         }
 
-        auto& source = engine.sources[t];
+        greel::Engine::TrackSource next;
         if (const auto* own = trackKitPtrs[t].load (std::memory_order_acquire))
-            source = { own, 0 };
+            next = { own, 0 };
         else if (legacy != nullptr && legacy->assigned[(size_t) t] >= 0)
-            source = { legacy, legacy->assigned[(size_t) t] };
-        else
-            source = { nullptr, -1 };
+            next = { legacy, legacy->assigned[(size_t) t] };
+        auto& source = engine.sources[t];
+        sourcesMoved = sourcesMoved || next.kit != source.kit || next.slice != source.slice;
+        source = next;
     }
 
     // A slowed-down slice can outlast the grace period of a replaced kit, so a voice whose kit is
     // no longer published stops in the first block that sees the replacement, long before that
     // kit may be freed. Only published kits are dereferenced: a stale address is merely compared.
+    // Voices start only on published kits, so while nothing is replaced there is nothing to stop.
+    if (! sourcesMoved)
+        return;
     for (auto& voice : engine.voices)
     {
         if (! voice.active || voice.kit == nullptr)
@@ -418,6 +435,7 @@ void GreelAudioProcessor::startEvent (const Event& event) noexcept
     }
 
     ++hitSerial;
+    voicesMaySound = true;
     engine.voices[index].start (t, event.velocity, settings, engine.sampleRate, kit, slice, hitSerial);
 
     if (t == 2)

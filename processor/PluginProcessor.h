@@ -179,6 +179,8 @@ private:
         float level = std::numeric_limits<float>::quiet_NaN();
     };
     TrackInputs lastTrackInputs[8];
+    const greel::Kit* lastLegacyKit = nullptr; // compared only, never read through
+    bool voicesMaySound = false; // false only when no engine voice sounds
 
     void copyTrackSettings (const greel::Kit* legacy) noexcept;
     Transport readTransport() noexcept;

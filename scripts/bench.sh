@@ -22,3 +22,7 @@ if [ -n "${DISPLAY:-}" ]; then
 else
     xvfb-run -a "$build/bench/editor/editor_bench" "${args[@]}"
 fi
+
+# The machine against its peers through real LV2 and VST3 hosting (installs DrumGizmo and
+# Hydrogen's samples from Debian); bench/peers/run.sh says how.
+BUILD="$build" JOBS="$jobs" bash "$root/bench/peers/run.sh"

@@ -119,9 +119,15 @@ juce::RectangleList<int> GreelAudioProcessorEditor::takeChangedArea()
             area.add (r);
         // The renderer smooths a shape that crosses the right edge of what it paints a little
         // differently there, so what it paints always reaches the face's right edge, as a whole
-        // paint does; one pixel there is enough, since it goes by the bounds of the whole area.
+        // paint does: a column of one pixel there, as tall as the rest, is enough (paint confines
+        // its parts to bands that reach that edge).
         if (! area.isEmpty())
-            area.add ({ getWidth() - 1, area.getBounds().getY(), 1, 1 });
+        {
+            const auto bounds = area.getBounds();
+            area.add ({ getWidth() - 1, bounds.getY(), 1, bounds.getHeight() });
+        }
+        // Each shape painted is clipped against every piece: the fewer, the cheaper.
+        area.consolidate();
     }
     shown = std::move (now);
     return area;

@@ -56,6 +56,21 @@ bool visible (juce::Graphics& g, juce::Rectangle<float> area)
     return g.clipRegionIntersects (area.expanded (2.0f).getSmallestIntegerContainer());
 }
 
+// Drawing confined to a band that holds all of it, from its left edge to the right edge of the
+// face, while this lives: the renderer then clips each shape against that band alone rather than
+// against everything being repainted, which costs far less when many small parts are. No pixel
+// changes: the shapes lie wholly inside, and the renderer smooths a shape that crosses the right
+// edge of what it paints a little differently there, so that edge stays where a whole paint has it.
+struct Confined
+{
+    Confined (juce::Graphics& g, juce::Rectangle<float> area, int faceRight)
+        : state (g), visible (g.reduceClipRegion (area.expanded (2.0f).getSmallestIntegerContainer().withRight (faceRight)))
+    {
+    }
+    juce::Graphics::ScopedSaveState state;
+    bool visible;
+};
+
 bool inside (juce::Point<float> p, float x0, float x1, float y0, float y1)
 {
     return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
@@ -240,13 +255,29 @@ void GreelAudioProcessorEditor::paintGrid (juce::Graphics& g, int length, float 
             const auto cx = gridX + ((float) j + 0.5f) * cellW;
             const auto v = processor.pattern.cell (t, j);
             const auto now = j == s;
-            // The hit, its effect mark and the hover ring stay within 17 of the centre and 13 more above.
-            const auto cellVisible = visible (g, { cx - 12.0f, cy - 18.0f, 24.0f, 30.0f });
+            const auto grownHere = v < 1 && grown[j].velocity > 0.0f && grown[j].parent >= 0 && j < length;
 
+            if (grownHere && grown[j].parent < j)
+            {
+                const auto fx = gridX + ((float) grown[j].parent + 0.5f) * cellW;
+                const auto top = cy - 5.0f - 11.0f - 0.08f * std::abs (cx - fx);
+                const Confined confined (g, { fx, top, cx - fx, cy - 4.0f - top }, getWidth());
+                if (confined.visible)
+                {
+                    juce::Path arc;
+                    arc.startNewSubPath (fx, cy - 5.0f);
+                    arc.quadraticTo ((fx + cx) / 2.0f, top, cx, cy - 4.0f);
+                    inkf (g, m * 0.16f * (now ? 2.2f : 1.0f));
+                    g.strokePath (arc, juce::PathStrokeType (0.9f));
+                }
+            }
+
+            // The hit, its effect mark and the hover ring stay within 12 of the centre and 18 above it.
+            const Confined confined (g, { cx - 12.0f, cy - 18.0f, 24.0f, 30.0f }, getWidth());
+            if (! confined.visible)
+                continue;
             if (v >= 1)
             {
-                if (! cellVisible)
-                    continue;
                 const auto level = (float) v / 127.0f;
                 inkf (g, (level * 0.45f + 0.5f) * m * (j < length ? 1.0f : 0.4f) * (now ? 1.0f : 0.92f));
                 disc (g, cx, cy, level * 6.0f + 3.5f + (now ? 1.8f : 0.0f));
@@ -256,29 +287,14 @@ void GreelAudioProcessorEditor::paintGrid (juce::Graphics& g, int length, float 
                     effectMark (g, code, { cx, cy - 13.0f });
                 }
             }
-            else if (grown[j].velocity > 0.0f && grown[j].parent >= 0 && j < length)
+            else if (grownHere)
             {
                 const auto gv = grown[j].velocity;
-                const auto f = grown[j].parent;
-                const auto fx = gridX + ((float) f + 0.5f) * cellW;
-                const auto top = cy - 5.0f - 11.0f - 0.08f * std::abs (cx - fx);
-                if (f < j && visible (g, { fx, top, cx - fx, cy - 4.0f - top }))
-                {
-                    juce::Path arc;
-                    arc.startNewSubPath (fx, cy - 5.0f);
-                    arc.quadraticTo ((fx + cx) / 2.0f, cy - 5.0f - 11.0f - 0.08f * std::abs (cx - fx), cx, cy - 4.0f);
-                    inkf (g, m * 0.16f * (now ? 2.2f : 1.0f));
-                    g.strokePath (arc, juce::PathStrokeType (0.9f));
-                }
-                if (! cellVisible)
-                    continue;
                 inkf (g, (gv * 0.45f + 0.3f) * m * (now ? 1.5f : 1.0f));
                 ring (g, cx, cy, 8.4f * gv + 2.8f, 1.0f);
             }
             else
             {
-                if (! cellVisible)
-                    continue;
                 const auto beat = j % 4 == 0;
                 inkf (g, (j < length ? 1.0f : 0.4f) * (beat ? 0.26f : 0.14f) * m);
                 disc (g, cx, cy, beat ? 2.0f : 1.4f);
@@ -301,7 +317,8 @@ void GreelAudioProcessorEditor::paintRipples (juce::Graphics& g)
         const auto x = onGrid ? gridX + ((float) r.step + 0.5f) * cellW : 62.0f;
         const auto y = gridY + ((float) r.track + 0.5f) * cellH;
         const auto radius = r.age * 2.0f * 26.0f + 6.0f;
-        if (! visible (g, { x - radius - 0.5f, y - radius - 0.5f, 2.0f * radius + 1.0f, 2.0f * radius + 1.0f }))
+        const Confined confined (g, { x - radius - 0.5f, y - radius - 0.5f, 2.0f * radius + 1.0f, 2.0f * radius + 1.0f }, getWidth());
+        if (! confined.visible)
             continue;
         inkf (g, (r.velocity * 0.6f + 0.4f) * (1.0f - 2.0f * r.age) * (r.grown ? 0.22f : 0.38f));
         ring (g, x, y, r.age * 2.0f * 26.0f + 6.0f, 1.0f);
@@ -314,7 +331,8 @@ void GreelAudioProcessorEditor::paintTrackGlyphs (juce::Graphics& g)
     {
         const auto y = gridY + ((float) t + 0.5f) * cellH;
         // The glyph, its slash, its label and its sound's dot.
-        if (! visible (g, { 32.0f, y - 16.0f, 60.0f, 36.0f }))
+        const Confined confined (g, { 32.0f, y - 16.0f, 60.0f, 36.0f }, getWidth());
+        if (! confined.visible)
             continue;
         const auto level = shown.levels[(size_t) t];
         const auto z = 1.0f + 0.25f * level;

@@ -302,19 +302,19 @@ int main (int argc, char** argv)
 
     const long total = (long) std::llround (seconds * rate);
     double peak = 0.0;
-    const double before = processSeconds();
+    const double before = processSeconds(), threadBefore = greel::bench::threadSeconds();
     for (long start = 0; start < total; start += block)
     {
         runBlock (start, true);
         peak = std::max (peak, (double) std::abs (mainOuts.empty() ? 0.0f : mainOuts[0][block / 2]));
     }
-    const double cpu = processSeconds() - before;
+    const double cpu = processSeconds() - before, threadCpu = greel::bench::threadSeconds() - threadBefore;
 
     // Seconds of CPU per second of audio, in per cent of one core; and a sample of the output, so
     // a silent render is seen.
     const double audioSeconds = (double) ((total + block - 1) / block * block) / rate;
-    std::printf ("cpu_seconds %.6f audio_seconds %.3f core_percent %.6f peak %.4f\n", cpu, audioSeconds,
-                 100.0 * cpu / audioSeconds, peak);
+    std::printf ("cpu_seconds %.6f audio_seconds %.3f core_percent %.6f render_thread_percent %.6f peak %.4f\n", cpu,
+                 audioSeconds, 100.0 * cpu / audioSeconds, 100.0 * threadCpu / audioSeconds, peak);
 
     lilv_instance_deactivate (instance);
     lilv_instance_free (instance);

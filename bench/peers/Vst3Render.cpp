@@ -133,7 +133,7 @@ int main (int argc, char** argv)
 
     const long total = (long) std::llround (seconds * rate);
     double peak = 0.0;
-    const double before = processSeconds();
+    const double before = processSeconds(), threadBefore = greel::bench::threadSeconds();
     for (long start = 0; start < total; start += block)
     {
         events.events.clear();
@@ -159,10 +159,10 @@ int main (int argc, char** argv)
             noopProcess (data);
         peak = std::max (peak, (double) std::abs (left[(size_t) block / 2]));
     }
-    const double cpu = processSeconds() - before;
+    const double cpu = processSeconds() - before, threadCpu = greel::bench::threadSeconds() - threadBefore;
     const double audioSeconds = (double) ((total + block - 1) / block * block) / rate;
-    std::printf ("cpu_seconds %.6f audio_seconds %.3f core_percent %.6f peak %.4f\n", cpu, audioSeconds,
-                 100.0 * cpu / audioSeconds, peak);
+    std::printf ("cpu_seconds %.6f audio_seconds %.3f core_percent %.6f render_thread_percent %.6f peak %.4f\n", cpu,
+                 audioSeconds, 100.0 * cpu / audioSeconds, 100.0 * threadCpu / audioSeconds, peak);
 
     if (processor != nullptr)
         processor->release();

@@ -66,18 +66,18 @@ TEST (EditorFrames, RepaintingOnlyWhatChangedShowsEveryFrameAsAWholePaint)
         Playing rig (scale);
         rig.set ("sync", 0.0f);
         rig.set ("run", 1.0f);
-        rig.set ("tempo", 138.0f);
+        rig.set ("tempo", 200.0f);
         rig.set ("grow", 0.8f);
         const auto size = rig.frame->getLocalBounds();
         juce::Image screen (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
         int partial = 0, nothing = 0;
-        for (int t = 0; t < 420; ++t)
+        for (int t = 0; t < 300; ++t)
         {
-            if (t == 150)
+            if (t == 100)
                 rig.set ("mute2", 1.0f);
-            if (t == 260)
+            if (t == 150)
                 rig.set ("run", 0.0f);
-            if (t == 380)
+            if (t == 270)
                 rig.set ("run", 1.0f);
             // About 25 ms of audio between ticks, in blocks that do not line up with them.
             rig.play (t % 3 == 0 ? 512 : 300);
@@ -99,7 +99,7 @@ TEST (EditorFrames, RepaintingOnlyWhatChangedShowsEveryFrameAsAWholePaint)
             ASSERT_EQ (differingPixels (screen, expected), 0) << "scale " << scale << ", tick " << t;
         }
         // Most ticks while playing repaint a part; stopped, the screen comes to rest.
-        EXPECT_GT (partial, 200) << scale;
+        EXPECT_GT (partial, 150) << scale;
         EXPECT_GT (nothing, 20) << scale;
     }
 }

@@ -58,6 +58,9 @@ void GreelAudioProcessor::prepareToPlay (double newSampleRate, int)
     for (auto& group : pending)
         for (auto& slot : group)
             slot = PendingHit();
+    pendingHits = 0;
+    for (auto& last : lastTrackInputs)
+        last = TrackInputs();
 }
 
 void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -75,8 +78,6 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     for (auto* solo : soloParams)
         soloActive = soloActive || solo->load() > 0.5f;
 
-    copyTrackSettings (legacy);
-
     const Transport transport = readTransport();
     if (transport.running)
         scheduleSteps (transport, numSamples, soloActive);
@@ -90,6 +91,12 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const int count = collectEvents (events, numSamples, midi, soloActive);
     blockStartSample += numSamples;
 
+    // Voices start only here, so once none sounds none does until the next start.
+    voicesMaySound = voicesMaySound && engine.anySounding();
+    // The engine's settings and sources are for hits starting now and for voices still on a kit.
+    if (count > 0 || voicesMaySound)
+        copyTrackSettings (legacy);
+
     // Stable insertion sort by offset: same-sample events keep their collection order
     // (pending hits in slot order, then MIDI in buffer order); std::stable_sort may allocate.
     for (int i = 1; i < count; ++i)
@@ -101,57 +108,92 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         events[j] = e;
     }
 
+    // Nothing starts and nothing sounds: the engine adds nothing, so the block stays the zeros it
+    // was cleared to and only the limiter's look-ahead can still make it sound.
+    const bool silent = count == 0 && ! previewHit.active && ! voicesMaySound;
+
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
-    int pos = 0;
-    for (int i = 0; i < count; ++i)
+    if (silent)
     {
-        if (events[i].offset > pos)
-        {
-            engine.render (left + pos, right + pos, events[i].offset - pos);
-            pos = events[i].offset;
-        }
-        startEvent (events[i]);
+        engine.renderSilence (numSamples);
     }
-    engine.render (left + pos, right + pos, numSamples - pos);
+    else
+    {
+        int pos = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (events[i].offset > pos)
+            {
+                engine.render (left + pos, right + pos, events[i].offset - pos);
+                pos = events[i].offset;
+            }
+            startEvent (events[i]);
+        }
+        engine.render (left + pos, right + pos, numSamples - pos);
+        renderPreview (left, right, numSamples);
+    }
 
-    renderPreview (left, right, numSamples);
-
+    // Single values the editor polls: no ordering with anything else is needed.
     for (int t = 0; t < 8; ++t)
-        trackLevels[t].store (engine.meters[t]);
+        trackLevels[t].store (engine.meters[t], std::memory_order_relaxed);
 
-    const float master = decibelsToGain (levelParam->load());
-    buffer.applyGain (0, 0, numSamples, master);
-    buffer.applyGain (1, 0, numSamples, master);
+    if (! silent)
+    {
+        const float master = decibelsToGain (levelParam->load());
+        buffer.applyGain (0, 0, numSamples, master);
+        buffer.applyGain (1, 0, numSamples, master);
+    }
 
     if (limiter.isPrepared())
-        limiter.process (left, right, numSamples);
+    {
+        if (silent)
+            limiter.processSilence (left, right, numSamples);
+        else
+            limiter.process (left, right, numSamples);
+    }
 }
 
 void GreelAudioProcessor::copyTrackSettings (const greel::Kit* legacy) noexcept
 {
+    bool sourcesMoved = legacy != lastLegacyKit;
+    lastLegacyKit = legacy;
     for (int t = 0; t < 8; ++t)
     {
         auto& s = engine.settings[t];
         s.tune = tuneParams[t]->load();
-        s.decay = 0.25f * std::pow (2.0f, 4.0f * decayParams[t]->load());
         s.tone = toneParams[t]->load();
-        s.level = decibelsToGain (lvlParams[t]->load());
         s.pan = panParams[t]->load();
         s.voice = (int) voiceParams[t]->load();
+        // The powers are worked out only when their parameter has moved.
+        auto& last = lastTrackInputs[t];
+        if (const float decay = decayParams[t]->load(); ! (decay == last.decay))
+        {
+            last.decay = decay;
+            s.decay = 0.25f * std::pow (2.0f, 4.0f * decay);
+        }
+        if (const float lvl = lvlParams[t]->load(); ! (lvl == last.level))
+        {
+            last.level = lvl;
+            s.level = decibelsToGain (lvl);
+        }
 
-        auto& source = engine.sources[t];
+        greel::Engine::TrackSource next;
         if (const auto* own = trackKitPtrs[t].load (std::memory_order_acquire))
-            source = { own, 0 };
+            next = { own, 0 };
         else if (legacy != nullptr && legacy->assigned[(size_t) t] >= 0)
-            source = { legacy, legacy->assigned[(size_t) t] };
-        else
-            source = { nullptr, -1 };
+            next = { legacy, legacy->assigned[(size_t) t] };
+        auto& source = engine.sources[t];
+        sourcesMoved = sourcesMoved || next.kit != source.kit || next.slice != source.slice;
+        source = next;
     }
 
     // A slowed-down slice can outlast the grace period of a replaced kit, so a voice whose kit is
     // no longer published stops in the first block that sees the replacement, long before that
     // kit may be freed. Only published kits are dereferenced: a stale address is merely compared.
+    // Voices start only on published kits, so while nothing is replaced there is nothing to stop.
+    if (! sourcesMoved)
+        return;
     for (auto& voice : engine.voices)
     {
         if (! voice.active || voice.kit == nullptr)
@@ -301,6 +343,7 @@ void GreelAudioProcessor::queueStep (int track, int64_t step, int stepInBar, int
             return; // a full pool drops the sub-hit
 
         slot->active = true;
+        ++pendingHits;
         slot->dueSample = (int64_t) std::round (sub.offset * samplesPerStep + shift + stepOffset) + blockStartSample;
         slot->track = track;
         slot->velocity = sub.velocity * hit.velocity;
@@ -314,9 +357,12 @@ void GreelAudioProcessor::stopClock() noexcept
 {
     shownStep.store (-1);
     lastPpq = -1.0;
+    if (pendingHits == 0)
+        return;
     for (auto& group : pending)
         for (auto& slot : group)
             slot = PendingHit();
+    pendingHits = 0;
 }
 
 bool GreelAudioProcessor::trackSilenced (int track, bool soloActive) const noexcept
@@ -329,8 +375,8 @@ int GreelAudioProcessor::collectEvents (Event* events, int numSamples, const juc
 {
     int count = 0;
     const int64_t blockEnd = blockStartSample + numSamples;
-    for (auto& group : pending)
-        for (auto& slot : group)
+    for (int g = 0; g < 64 && pendingHits > 0; ++g)
+        for (auto& slot : pending[g])
         {
             if (! slot.active || slot.dueSample >= blockEnd)
                 continue;
@@ -340,6 +386,7 @@ int GreelAudioProcessor::collectEvents (Event* events, int numSamples, const juc
                 events[count++] = { offset, slot.track, slot.velocity, slot.grown, slot.tuneOffset, slot.decayScale };
             }
             slot = PendingHit();
+            --pendingHits;
         }
 
     for (const auto metadata : midi)
@@ -388,6 +435,7 @@ void GreelAudioProcessor::startEvent (const Event& event) noexcept
     }
 
     ++hitSerial;
+    voicesMaySound = true;
     engine.voices[index].start (t, event.velocity, settings, engine.sampleRate, kit, slice, hitSerial);
 
     if (t == 2)

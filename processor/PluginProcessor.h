@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -103,6 +104,7 @@ public:
     std::atomic<float>* soloParams[8] {};
 
     PendingHit pending[64][8];
+    int pendingHits = 0; // active slots in the pool, so an empty pool is neither scanned nor cleared
     int64_t blockStartSample = 0;
     double freePpq = 0.0;
     double lastPpq = -1.0;
@@ -169,6 +171,16 @@ private:
         double swingBeats = 0.0;
         int length = 16;
     };
+
+    // The decay and level values the engine's settings were last worked from; NaN until the first block.
+    struct TrackInputs
+    {
+        float decay = std::numeric_limits<float>::quiet_NaN();
+        float level = std::numeric_limits<float>::quiet_NaN();
+    };
+    TrackInputs lastTrackInputs[8];
+    const greel::Kit* lastLegacyKit = nullptr; // compared only, never read through
+    bool voicesMaySound = false; // false only when no engine voice sounds
 
     void copyTrackSettings (const greel::Kit* legacy) noexcept;
     Transport readTransport() noexcept;

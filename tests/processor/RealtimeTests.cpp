@@ -164,6 +164,21 @@ TEST (Realtime, ProcessBlockNeitherAllocatesNorLocks)
     }
     EXPECT_EQ (blocks, 4000);
     EXPECT_GT (rig.machine.hitLogCount.load(), 1000);
+
+    // Then the host stops and the pattern is off: the voices ring out and the machine falls
+    // silent (the blocks that skip the engine's and the limiter's work), one note comes and goes.
+    rig.hostStops();
+    rig.set ("pattern", 0.0f);
+    rig.set ("run", 0.0f);
+    for (int b = 0; b < 8000; ++b)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi = b == 6000 ? noteOns ({ { 42, 3 } }, 90) : juce::MidiBuffer();
+        watching = true;
+        rig.machine.processBlock (buffer, midi);
+        watching = false;
+    }
+    EXPECT_TRUE (rig.machine.limiter.isResting());
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (locks.load(), 0);
 }

@@ -44,6 +44,7 @@ JackDevice::JackDevice (const juce::String& connectTo)
     outputs[0] = lib->portRegister (client, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     outputs[1] = lib->portRegister (client, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     midiIn = lib->portRegister (client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    midiOut = lib->portRegister (client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
 }
 
 JackDevice::~JackDevice()
@@ -82,7 +83,7 @@ double JackDevice::getCurrentSampleRate()
 juce::String JackDevice::open (const juce::BigInteger&, const juce::BigInteger&, double, int)
 {
     close();
-    if (client == nullptr || outputs[0] == nullptr || outputs[1] == nullptr || midiIn == nullptr)
+    if (client == nullptr || outputs[0] == nullptr || outputs[1] == nullptr || midiIn == nullptr || midiOut == nullptr)
     {
         lastError = "No JACK server is running";
         return lastError;
@@ -90,6 +91,7 @@ juce::String JackDevice::open (const juce::BigInteger&, const juce::BigInteger&,
     lastError.clear();
     lib->setProcessCallback (client, processCallback, this);
     lib->onShutdown (client, shutdownCallback, this);
+    lib->setLatencyCallback (client, latencyCallback, this);
     if (lib->activate (client) != 0)
     {
         lastError = "JACK refused to activate the client";
@@ -160,11 +162,36 @@ void JackDevice::shutdownCallback (void* self)
     static_cast<JackDevice*> (self)->serverGone.store (true);
 }
 
+// The outputs carry what the machine started its latency ago: a recorder downstream learns it
+// from their capture latency.
+void JackDevice::latencyCallback (jack_latency_callback_mode_t mode, void* self)
+{
+    auto& device = *static_cast<JackDevice*> (self);
+    if (mode != JackCaptureLatency)
+        return;
+    const auto frames = (jack_nframes_t) device.outputLatency.load();
+    jack_latency_range_t range { frames, frames };
+    for (auto* port : { device.outputs[0], device.outputs[1], device.midiOut })
+        device.lib->portSetLatencyRange (port, JackCaptureLatency, &range);
+}
+
+void JackDevice::setOutputLatency (int frames)
+{
+    if (outputLatency.exchange (frames) != frames && opened && ! serverGone.load())
+        lib->recomputeTotalLatencies (client);
+}
+
 void JackDevice::process (int frames) noexcept
 {
     float* out[2] = { static_cast<float*> (lib->portBuffer (outputs[0], (jack_nframes_t) frames)),
                       static_cast<float*> (lib->portBuffer (outputs[1], (jack_nframes_t) frames)) };
     cycleMidi = lib->portBuffer (midiIn, (jack_nframes_t) frames);
+    cycleMidiOut = lib->portBuffer (midiOut, (jack_nframes_t) frames);
+    lib->midiClearBuffer (cycleMidiOut);
+    cycleFrames = frames;
+    jack_position_t position {};
+    const auto state = lib->transportQuery (client, &position);
+    cycleTransport = transportMoment (position, state);
 
     const juce::SpinLock::ScopedTryLockType hold (callbackLock);
     if (hold.isLocked() && callback != nullptr)
@@ -177,9 +204,17 @@ void JackDevice::process (int frames) noexcept
         juce::FloatVectorOperations::clear (out[1], frames);
     }
     cycleMidi = nullptr;
+    cycleMidiOut = nullptr;
 }
 
-void JackDevice::addCycleMidi (juce::MidiBuffer& destination, int start, int count, int maxEvents) const noexcept
+void JackDevice::writeMidi (int frame, const uint8_t* bytes, int size) noexcept
+{
+    // A full port buffer drops the message rather than wait.
+    if (cycleMidiOut != nullptr && frame >= 0 && frame < cycleFrames)
+        lib->midiEventWrite (cycleMidiOut, (jack_nframes_t) frame, bytes, (size_t) size);
+}
+
+void JackDevice::readMidi (juce::MidiBuffer& destination, int start, int count, int maxEvents) const noexcept
 {
     if (cycleMidi == nullptr)
         return;

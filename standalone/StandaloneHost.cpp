@@ -10,7 +10,7 @@ namespace
 const char* const machineKey = "machine";
 const char* const audioKey = "audioSetup";
 
-std::unique_ptr<juce::AudioProcessor> makeMachine()
+std::unique_ptr<GreelAudioProcessor> makeMachine()
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     auto machine = std::make_unique<GreelAudioProcessor>();

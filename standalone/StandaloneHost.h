@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class GreelAudioProcessor;
+
 namespace greel
 {
 // The standalone program's audio side: one machine, played through JACK when a server is
@@ -19,7 +21,7 @@ public:
     StandaloneHost (std::unique_ptr<juce::PropertiesFile> settings, const juce::File& machineFile);
     ~StandaloneHost();
 
-    juce::AudioProcessor& getMachine() { return *machine; }
+    GreelAudioProcessor& getMachine() { return *machine; }
     juce::AudioDeviceManager& getDevices() { return devices; }
     juce::PropertiesFile& getSettings() { return *settings; }
 
@@ -38,7 +40,7 @@ private:
     };
 
     std::unique_ptr<juce::PropertiesFile> settings;
-    std::unique_ptr<juce::AudioProcessor> machine;
+    std::unique_ptr<GreelAudioProcessor> machine;
     juce::MemoryBlock freshState;
     MachinePlayer player;
     Devices devices;

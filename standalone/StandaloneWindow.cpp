@@ -1,5 +1,6 @@
 #include "standalone/StandaloneWindow.h"
 
+#include "processor/PluginProcessor.h"
 #include "standalone/MachineIcon.h"
 
 namespace greel

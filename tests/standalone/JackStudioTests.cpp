@@ -75,6 +75,9 @@ protected:
         ASSERT_TRUE (probe.ok());
         ASSERT_NO_FATAL_FAILURE (expectPorts (probe));
         ASSERT_NO_FATAL_FAILURE (connect (probe, false));
+        // The graph knows how late the outputs are, so a recorder can line them up.
+        for (const char* port : { "QV Greel:left", "QV Greel:right", "QV Greel:midi_out" })
+            EXPECT_EQ (probe.captureLatency (port), latency) << port;
     }
 
     // Rolls the transport from frame 0 a moment after connecting, until the probe is full.
@@ -107,9 +110,6 @@ TEST_F (JackStudio, FollowsJacksTransportAtTheMachinesTempoWithoutAMaster)
     probe.startTransport();
     ASSERT_TRUE (within (20000, [&] { return probe.done(); }));
     probe.stopTransport();
-    // The graph learns how late the outputs are, so a recorder can line them up.
-    for (const char* port : { "QV Greel:left", "QV Greel:right", "QV Greel:midi_out" })
-        EXPECT_TRUE (within (5000, [&] { return probe.captureLatency (port) == latency; })) << port;
 
     // The frame times the machine's tempo: a beat every 24000 frames from frame 0. After the
     // relocation the next beat is the one at 48000, again.

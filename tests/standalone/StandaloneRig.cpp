@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -264,6 +265,10 @@ void StandaloneTest::TearDown()
     if (jackd != nullptr)
         jackd->stop (SIGTERM, 5000);
     jackd.reset();
+    // What the program and the server said, for a failure seen far away (in CI).
+    if (HasFailure())
+        for (const char* name : { "program.log", "jackd.log" })
+            std::cout << "--- " << name << ":\n" << log (name) << std::endl;
     folder.deleteRecursively();
 }
 
@@ -278,16 +283,26 @@ void StandaloneTest::startJack()
     ASSERT_FALSE (path.empty()) << "jackd is not installed (Debian package jackd2)";
     // Synchronous mode: the dummy driver waits for every client, so a busy test machine
     // delays cycles instead of dropping them, and frame counts stay exact.
-    jackd = std::make_unique<Child> (std::vector<std::string> { path, "-S", "-n", server, "-d", "dummy", "-r", std::to_string (rate), "-p", "256" },
-                                     folder.getChildFile ("jackd.log"));
-    const bool up = within (10000, []
+    const std::vector<std::string> command { path, "-S", "-n", server, "-d", "dummy", "-r", std::to_string (rate), "-p", "256" };
+    const auto serverUp = []
     {
         auto* client = jack_client_open ("greel-wait", JackNoStartServer, nullptr);
         if (client != nullptr)
             jack_client_close (client);
         return client != nullptr;
-    });
-    ASSERT_TRUE (up) << log ("jackd.log");
+    };
+    // Other tests on the machine may hold all the servers JACK allows for a while: wait a turn.
+    for (int attempt = 0; attempt < 30; ++attempt)
+    {
+        folder.getChildFile ("jackd.log").deleteFile();
+        jackd = std::make_unique<Child> (command, folder.getChildFile ("jackd.log"));
+        if (within (10000, [&] { return serverUp() || ! jackd->running(); }) && jackd->running())
+            return;
+        if (! log ("jackd.log").contains ("Too many servers"))
+            break;
+        juce::Thread::sleep (2000);
+    }
+    FAIL() << log ("jackd.log");
 }
 
 void StandaloneTest::startProgram (std::vector<std::string> arguments)
@@ -310,6 +325,8 @@ void StandaloneTest::expectPorts (const JackProbe& probe)
 
 void StandaloneTest::connect (JackProbe& probe, bool sendMidi)
 {
+    // The program declares its outputs' latency just before its first cycle: from then on it plays.
+    ASSERT_TRUE (within (10000, [&] { return probe.captureLatency ("QV Greel:midi_out") > 0; })) << log ("program.log");
     ASSERT_TRUE (probe.activate());
     ASSERT_TRUE (probe.connect ("QV Greel:left", probe.inputName (0)));
     ASSERT_TRUE (probe.connect ("QV Greel:right", probe.inputName (1)));

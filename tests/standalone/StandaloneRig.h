@@ -153,8 +153,8 @@ protected:
     void startProgram (std::vector<std::string> arguments);
     // Waits for the program's ports and checks their names, kinds and directions.
     void expectPorts (const JackProbe& probe);
-    // Activates the probe and connects the program's outputs (audio and MIDI) to it, and the
-    // probe's MIDI to the program when it sends notes.
+    // Once the program plays, activates the probe and connects the program's outputs (audio and
+    // MIDI) to it, and the probe's MIDI to the program when it sends notes.
     void connect (JackProbe& probe, bool sendMidi);
     // Connects and records until the probe is full.
     void listen (JackProbe& probe, bool sendMidi);

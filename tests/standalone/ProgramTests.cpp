@@ -129,10 +129,40 @@ TEST_F (Program, ADeviceTypeTheUserPickedIsKeptWhileJackRuns)
     EXPECT_TRUE (savedSetting ("audioSetup").contains ("deviceType=\"ALSA\""));
 }
 
+// Runs xdotool commands joined by "&&" in a shell; true when all succeeded.
+bool xdotool (const juce::String& commands)
+{
+    juce::ChildProcess run;
+    return run.start (juce::StringArray { "sh", "-c", commands }) && run.waitForProcessToFinish (10000) && run.getExitCode() == 0;
+}
+
+const juce::String findWindow = "xdotool search --onlyvisible --name '^QV Greel$' windowfocus --sync";
+
+TEST_F (Program, SaveProposesAGreelBeatFile)
+{
+    const auto home = folder.getChildFile ("home");
+    ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
+    const auto oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    startProgram ({});
+    setenv ("HOME", oldHome.toRawUTF8(), 1);
+    ASSERT_TRUE (windowShown ("^QV Greel$", 10000));
+
+    // Options (the button at the title bar's left), its second item, and the proposal as it is.
+    EXPECT_TRUE (xdotool (findWindow + " mousemove --window %1 30 12 click 1 && sleep 0.5 && xdotool key Down Down Return"));
+    ASSERT_TRUE (windowShown ("^Save current state$", 10000));
+    EXPECT_TRUE (xdotool ("sleep 0.3 && xdotool key Return"));
+    const auto saved = home.getChildFile ("Documents/Greel beat.greel");
+    EXPECT_TRUE (within (10000, [&] { return saved.existsAsFile(); }));
+    quitsCleanly();
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (saved.loadFileAsData (written));
+    EXPECT_EQ (written, keptMachine());
+}
+
 TEST_F (Program, TheSpaceBarStartsAndStopsTheMachinesClock)
 {
-    const auto xdotool = onPath ("xdotool");
-    ASSERT_FALSE (xdotool.empty()) << "xdotool is not installed";
     for (int presses : { 1, 2 })
     {
         SCOPED_TRACE (presses);
@@ -140,12 +170,10 @@ TEST_F (Program, TheSpaceBarStartsAndStopsTheMachinesClock)
         keep (settingsFile(), stateOf (stopped));
         startProgram ({});
         ASSERT_TRUE (windowShown ("^QV Greel$", 10000));
-        juce::ChildProcess press;
-        auto script = juce::String ("xdotool search --onlyvisible --name '^QV Greel$' windowfocus --sync && sleep 0.2");
+        auto script = findWindow + " && sleep 0.2";
         for (int i = 0; i < presses; ++i)
             script << " && xdotool key space && sleep 0.2";
-        ASSERT_TRUE (press.start (juce::StringArray { "sh", "-c", script }) && press.waitForProcessToFinish (10000));
-        EXPECT_EQ (press.getExitCode(), 0u) << press.readAllProcessOutput();
+        EXPECT_TRUE (xdotool (script));
         quitsCleanly();
         EXPECT_EQ (runIsOn (keptMachine()), presses == 1);
     }

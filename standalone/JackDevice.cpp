@@ -1,5 +1,7 @@
 #include "standalone/JackDevice.h"
 
+#include <algorithm>
+
 namespace greel
 {
 namespace
@@ -163,16 +165,28 @@ void JackDevice::shutdownCallback (void* self)
 }
 
 // The outputs carry what the machine started its latency ago: a recorder downstream learns it
-// from their capture latency.
+// from their capture latency. A note into midi_in is heard that much later than the outputs'
+// own way to the speakers, for a sequencer upstream that sends early.
 void JackDevice::latencyCallback (jack_latency_callback_mode_t mode, void* self)
 {
     auto& device = *static_cast<JackDevice*> (self);
-    if (mode != JackCaptureLatency)
-        return;
     const auto frames = (jack_nframes_t) device.outputLatency.load();
-    jack_latency_range_t range { frames, frames };
-    for (auto* port : { device.outputs[0], device.outputs[1], device.midiOut })
-        device.lib->portSetLatencyRange (port, JackCaptureLatency, &range);
+    if (mode == JackCaptureLatency)
+    {
+        jack_latency_range_t range { frames, frames };
+        for (auto* port : { device.outputs[0], device.outputs[1], device.midiOut })
+            device.lib->portSetLatencyRange (port, JackCaptureLatency, &range);
+        return;
+    }
+    jack_latency_range_t downstream { 0, 0 };
+    for (auto* port : { device.outputs[0], device.outputs[1] })
+    {
+        jack_latency_range_t range {};
+        device.lib->portGetLatencyRange (port, JackPlaybackLatency, &range);
+        downstream = { std::max (downstream.min, range.min), std::max (downstream.max, range.max) };
+    }
+    jack_latency_range_t range { downstream.min + frames, downstream.max + frames };
+    device.lib->portSetLatencyRange (device.midiIn, JackPlaybackLatency, &range);
 }
 
 void JackDevice::setOutputLatency (int frames)

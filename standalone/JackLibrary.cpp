@@ -41,6 +41,7 @@ const Library* load()
                           && find (handle, lib.transportQuery, "jack_transport_query")
                           && find (handle, lib.setLatencyCallback, "jack_set_latency_callback")
                           && find (handle, lib.portSetLatencyRange, "jack_port_set_latency_range")
+                          && find (handle, lib.portGetLatencyRange, "jack_port_get_latency_range")
                           && find (handle, lib.recomputeTotalLatencies, "jack_recompute_total_latencies")
                           && find (handle, lib.setErrorFunction, "jack_set_error_function")
                           && find (handle, lib.setInfoFunction, "jack_set_info_function");

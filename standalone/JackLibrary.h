@@ -31,6 +31,7 @@ struct Library
     decltype (&::jack_transport_query) transportQuery = nullptr;
     decltype (&::jack_set_latency_callback) setLatencyCallback = nullptr;
     decltype (&::jack_port_set_latency_range) portSetLatencyRange = nullptr;
+    decltype (&::jack_port_get_latency_range) portGetLatencyRange = nullptr;
     decltype (&::jack_recompute_total_latencies) recomputeTotalLatencies = nullptr;
     decltype (&::jack_set_error_function) setErrorFunction = nullptr;
     decltype (&::jack_set_info_function) setInfoFunction = nullptr;

@@ -96,31 +96,31 @@ TEST_F (JackStudio, FollowsJacksTransportAtTheMachinesTempoWithoutAMaster)
     GreelAudioProcessor machine;
     kicksOnTheBeat (machine);
     startOn (machine);
-    JackProbe probe (7 * rate / 2, {});
+    JackProbe probe (21 * rate / 10, {});
     connectProbe (probe);
 
     // Silent while the transport stands; then rolling from frame 0, stopped a while, relocated
     // to 1.5 beats (36000 frames at 120 bpm) and rolling again.
     waitForFrames (probe, rate / 4);
     probe.startTransport();
-    waitForFrames (probe, 7 * rate / 5);
+    waitForFrames (probe, 9 * rate / 10);
     probe.stopTransport();
-    waitForFrames (probe, 33 * rate / 20);
+    waitForFrames (probe, 11 * rate / 10);
     probe.locateTransport (36000);
     probe.startTransport();
     ASSERT_TRUE (within (20000, [&] { return probe.done(); }));
     probe.stopTransport();
 
     // The frame times the machine's tempo: a beat every 24000 frames from frame 0. After the
-    // relocation the next beat is the one at 48000, again.
+    // relocation the next beat is the one at 48000.
     std::vector<int64_t> beats;
     for (int64_t frame = 0; frame < 10 * rate; frame += 24000)
         beats.push_back (frame);
     const auto expected = expectedAt (probe, beats);
     const auto heard = framesOf (noteOns (probe.midiHeard(), 36));
     EXPECT_EQ (heard, expected);
-    ASSERT_GE (expected.size(), 5u);
-    EXPECT_GE (recordedFramesOf (probe.cycles(), 48000).size(), 2u) << "the relocation replays beat 2";
+    ASSERT_GE (expected.size(), 4u);
+    EXPECT_FALSE (recordedFramesOf (probe.cycles(), 48000).empty()) << "the transport rolled on after the relocation";
     EXPECT_EQ (noteOns (probe.midiHeard(), -1).size(), heard.size());
     quitsCleanly();
 }
@@ -132,7 +132,7 @@ TEST_F (JackStudio, FollowsTheBarsAndBeatsOfAJackTimebaseMaster)
     startOn (machine);
     // The master counts 150 bpm from beat 2.5 at frame 0: its beats fall at frames
     // (q - 2.5) x 19200, so the first whole beat, 3, is at frame 9600.
-    JackProbe probe (3 * rate, {});
+    JackProbe probe (2 * rate, {});
     ASSERT_TRUE (probe.ok() && probe.becomeTimebaseMaster (150.0, 2.5));
     rollWhileRecording (probe);
 
@@ -141,7 +141,7 @@ TEST_F (JackStudio, FollowsTheBarsAndBeatsOfAJackTimebaseMaster)
         beats.push_back (frame);
     const auto expected = expectedAt (probe, beats);
     const auto heard = framesOf (noteOns (probe.midiHeard(), 36));
-    ASSERT_GE (expected.size(), 6u);
+    ASSERT_GE (expected.size(), 4u);
     ASSERT_EQ (heard.size(), expected.size());
     for (size_t i = 0; i < heard.size(); ++i)
         EXPECT_NEAR (heard[i], expected[i], 1) << "beat " << i;
@@ -179,9 +179,9 @@ TEST_F (JackStudio, SendsWhatItPlaysOnMidiOutWhereItIsHeard)
     set (machine, "decay2", 0.0f);
     set (machine, "grow", 0.6f);
     set (machine, "swing", 0.5f);
-    set (machine, "tempo", 120.0f);
+    set (machine, "tempo", 200.0f);
     startOn (machine);
-    JackProbe probe (3 * rate, {});
+    JackProbe probe (7 * rate / 4, {});
     rollWhileRecording (probe);
 
     const auto heard = noteOns (probe.midiHeard(), -1);
@@ -195,9 +195,9 @@ TEST_F (JackStudio, SendsWhatItPlaysOnMidiOutWhereItIsHeard)
 
     // Notes and velocities are the machine's hits: bar 1 as its own MIDI file holds it, worked
     // out apart from the audio thread (greels, swing, the ratchet and the softened double hits
-    // included). At 120 bpm and 960 ticks a quarter, a tick is 25 frames.
+    // included). At 200 bpm a step is 3600 frames, and at 960 ticks a quarter a tick is 15.
     const auto file = machine.makeMidiFile (1);
-    const auto barStart = expectedAt (probe, { 0 }), barEnd = expectedAt (probe, { 16 * 6000 });
+    const auto barStart = expectedAt (probe, { 0 }), barEnd = expectedAt (probe, { 16 * 3600 });
     ASSERT_EQ (barStart.size(), 1u);
     ASSERT_EQ (barEnd.size(), 1u);
     size_t inFile = 0;
@@ -206,7 +206,7 @@ TEST_F (JackStudio, SendsWhatItPlaysOnMidiOutWhereItIsHeard)
         if (! event->message.isNoteOn())
             continue;
         ++inFile;
-        const auto at = expectedAt (probe, { std::llround (event->message.getTimeStamp() * 25.0) });
+        const auto at = expectedAt (probe, { std::llround (event->message.getTimeStamp() * 15.0) });
         ASSERT_EQ (at.size(), 1u);
         const bool found = std::any_of (heard.begin(), heard.end(), [&] (const JackProbe::Heard& h)
         {

@@ -29,6 +29,11 @@ class Program : public StandaloneTest
 {
 };
 
+// The same with a JACK server of the test's own.
+class Devices : public StandaloneTest
+{
+};
+
 bool runIsOn (const juce::MemoryBlock& state)
 {
     GreelAudioProcessor machine;
@@ -94,7 +99,7 @@ TEST_F (Program, AFileThatIsNoMachineIsRefusedAndTheKeptMachineStays)
     }
 }
 
-TEST_F (Program, AFallbackToAlsaIsNotRememberedSoTheNextStartJoinsJack)
+TEST_F (Devices, AFallbackToAlsaIsNotRememberedSoTheNextStartJoinsJack)
 {
     giveAlsaANullDevice();
     startProgram ({});
@@ -112,7 +117,7 @@ TEST_F (Program, AFallbackToAlsaIsNotRememberedSoTheNextStartJoinsJack)
     quitsCleanly();
 }
 
-TEST_F (Program, ADeviceTypeTheUserPickedIsKeptWhileJackRuns)
+TEST_F (Devices, ADeviceTypeTheUserPickedIsKeptWhileJackRuns)
 {
     giveAlsaANullDevice();
     GreelAudioProcessor fresh;

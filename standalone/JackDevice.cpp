@@ -94,14 +94,24 @@ juce::String JackDevice::open (const juce::BigInteger&, const juce::BigInteger&,
     lib->setProcessCallback (client, processCallback, this);
     lib->onShutdown (client, shutdownCallback, this);
     lib->setLatencyCallback (client, latencyCallback, this);
+    opened = true;
+    return {};
+}
+
+// The client joins the graph once the machine is ready for it, so the graph learns the outputs'
+// latency as they appear and is never played silence by a machine not yet started.
+bool JackDevice::activate()
+{
+    if (active)
+        return true;
     if (lib->activate (client) != 0)
     {
         lastError = "JACK refused to activate the client";
-        return lastError;
+        return false;
     }
-    opened = true;
+    active = true;
     connectOutputs();
-    return {};
+    return true;
 }
 
 void JackDevice::connectOutputs()
@@ -120,8 +130,9 @@ void JackDevice::connectOutputs()
 void JackDevice::close()
 {
     stop();
-    if (opened && ! serverGone.load())
+    if (active && ! serverGone.load())
         lib->deactivate (client);
+    active = false;
     opened = false;
 }
 
@@ -141,6 +152,9 @@ void JackDevice::start (juce::AudioIODeviceCallback* newCallback)
     }
     if (old != nullptr)
         old->audioDeviceStopped();
+    // Joining the graph last: the machine plays from the first cycle the graph gives it.
+    if (newCallback != nullptr && ! activate())
+        stop();
 }
 
 void JackDevice::stop() { start (nullptr); }
@@ -191,7 +205,7 @@ void JackDevice::latencyCallback (jack_latency_callback_mode_t mode, void* self)
 
 void JackDevice::setOutputLatency (int frames)
 {
-    if (outputLatency.exchange (frames) != frames && opened && ! serverGone.load())
+    if (outputLatency.exchange (frames) != frames && active && ! serverGone.load())
         lib->recomputeTotalLatencies (client);
 }
 

@@ -56,6 +56,7 @@ private:
     std::atomic<int> outputLatency { 0 };
     juce::String lastError;
     bool opened = false;
+    bool active = false;
     std::atomic<bool> serverGone { false };
 
     // The audio thread only tries the lock: while start or stop swaps the callback it
@@ -71,6 +72,7 @@ private:
     static void shutdownCallback (void* self);
     static void latencyCallback (jack_latency_callback_mode_t mode, void* self);
     void process (int frames) noexcept;
+    bool activate();
     void connectOutputs();
 };
 

@@ -80,7 +80,10 @@ JackProbe::JackProbe (int framesToRecord, std::vector<Note> notes)
     : left ((size_t) framesToRecord), right ((size_t) framesToRecord), schedule (std::move (notes)),
       heard (4096), cycleLog ((size_t) framesToRecord / 16 + 16)
 {
-    client = jack_client_open ("greel-probe", JackNoStartServer, nullptr);
+    // A busy server now and then fails a new client while it tells the others of it: try again.
+    for (int attempt = 0; attempt < 5 && client == nullptr; ++attempt)
+        if ((client = jack_client_open ("greel-probe", JackNoStartServer, nullptr)) == nullptr)
+            juce::Thread::sleep (200);
     if (client == nullptr)
         return;
     inputs[0] = jack_port_register (client, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
@@ -282,8 +285,9 @@ void StandaloneTest::startJack()
     const auto path = onPath ("jackd");
     ASSERT_FALSE (path.empty()) << "jackd is not installed (Debian package jackd2)";
     // Synchronous mode: the dummy driver waits for every client, so a busy test machine
-    // delays cycles instead of dropping them, and frame counts stay exact.
-    const std::vector<std::string> command { path, "-S", "-n", server, "-d", "dummy", "-r", std::to_string (rate), "-p", "256" };
+    // delays cycles instead of dropping them, and frame counts stay exact; a client starved of
+    // the processor for a while (a loaded machine, a sanitizer build) is waited for too.
+    const std::vector<std::string> command { path, "-S", "-t", "5000", "-n", server, "-d", "dummy", "-r", std::to_string (rate), "-p", "256" };
     const auto serverUp = []
     {
         auto* client = jack_client_open ("greel-wait", JackNoStartServer, nullptr);

@@ -379,7 +379,9 @@ void StandaloneTest::keepMachine (const juce::MemoryBlock& machine, const juce::
 
 bool StandaloneTest::inOptionsMenu (const juce::String& keys)
 {
-    return xdotool (focusWindow + " mousemove --window %1 30 12 click 1 && sleep 0.5 && xdotool key " + keys);
+    // JUCE names its menu windows "menu": the keys go once one is up.
+    return xdotool (focusWindow + " mousemove --window %1 30 12 click 1"
+                    + " && timeout 10 xdotool search --sync --onlyvisible --name '^menu$' > /dev/null && xdotool key " + keys);
 }
 
 juce::String StandaloneTest::savedSetting (const juce::String& name) const

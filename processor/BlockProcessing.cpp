@@ -55,9 +55,7 @@ void GreelAudioProcessor::prepareToPlay (double newSampleRate, int)
     blockStartSample = 0;
     freePpq = 0.0;
     hostPosition.reset();
-    for (auto& group : pending)
-        for (auto& slot : group)
-            slot = PendingHit();
+    clearPending();
 }
 
 void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -168,7 +166,8 @@ void GreelAudioProcessor::copyTrackSettings (const greel::Kit* legacy) noexcept
 GreelAudioProcessor::Transport GreelAudioProcessor::readTransport() noexcept
 {
     Transport tr;
-    const auto position = hostPosition.read (getPlayHead(), wrapperType == wrapperType_LV2, sampleRate);
+    const greel::HostContext host { wrapperType == wrapperType_LV2, sampleRate, hostPositionOf, getLatencySamples() };
+    const auto position = hostPosition.read (getPlayHead(), host);
 
     tr.syncOn = syncParam->load() > 0.5f;
 
@@ -196,7 +195,10 @@ GreelAudioProcessor::Transport GreelAudioProcessor::readTransport() noexcept
     tr.swingBeats = swingParam->load() * 0.4 * tr.stepBeats;
     // Steps are scheduled from the position of the block the machine is handed now.
     if (tr.following)
-        tr.ppq = greel::inputQuarterNotes (tr.ppq, hostPositionOf, getLatencySamples(), tr.samplesPerBeat);
+    {
+        tr.lead = greel::inputLead (hostPositionOf, getLatencySamples(), tr.samplesPerBeat);
+        tr.ppq += tr.lead;
+    }
 
     shownTempo.store ((float) tr.bpm);
     shownSync.store (tr.syncOn);
@@ -314,6 +316,11 @@ void GreelAudioProcessor::stopClock() noexcept
 {
     shownStep.store (-1);
     lastPpq = -1.0;
+    clearPending();
+}
+
+void GreelAudioProcessor::clearPending() noexcept
+{
     for (auto& group : pending)
         for (auto& slot : group)
             slot = PendingHit();

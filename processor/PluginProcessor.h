@@ -55,6 +55,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+    // The machine the plug-in factory last made on this thread, once: a format's edge that wraps
+    // JUCE's wrapper finds the machine JUCE made for it so.
+    static GreelAudioProcessor* takeMadeByFactory() noexcept;
     static juce::String tid (const char* prefix, int track);
     static const char* voiceName (int track, int voice);
 
@@ -165,6 +168,7 @@ private:
         double ppq = 0.0;
         double bpm = 100.0;
         double samplesPerBeat = 26460.0;
+        double lead = 0.0; // quarter notes the block's input is ahead of the host's position
         double stepBeats = 0.25;
         double swingBeats = 0.0;
         int length = 16;
@@ -174,6 +178,7 @@ private:
     Transport readTransport() noexcept;
     double stepTime (int64_t step, const Transport& transport) const noexcept;
     void relocate (double ppq, const Transport& transport) noexcept;
+    void clearPending() noexcept;
     void scheduleSteps (Transport transport, int numSamples, bool soloActive) noexcept;
     void queueStep (int track, int64_t step, int stepInBar, int bar, double stepOffset, const Transport& transport,
                     float greels) noexcept;

@@ -2,6 +2,7 @@
 // bundles with, and plays it as such a host does: URID map, options, an atom sequence of MIDI
 // and time:Position events, and the state interface through lilv's state API.
 #include "KickOnlyState.h"
+#include "tests/support/TimePositionForge.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,40 +28,13 @@ constexpr const char* pluginUri = "https://pellmore.audio/plugins/qv-greel";
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 
-// One URID table for the host, as lilv and the plug-in share it.
-struct Urids
-{
-    std::map<std::string, LV2_URID> ids;
-    std::vector<std::string> uris;
-    LV2_URID_Map map { this, &Urids::mapUri };
-    LV2_URID_Unmap unmap { this, &Urids::unmapUri };
-
-    LV2_URID operator() (const char* uri) { return mapUri (this, uri); }
-
-    static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& self = *static_cast<Urids*> (handle);
-        const auto found = self.ids.find (uri);
-        if (found != self.ids.end())
-            return found->second;
-        self.uris.emplace_back (uri);
-        return self.ids[uri] = (LV2_URID) self.uris.size();
-    }
-
-    static const char* unmapUri (LV2_URID_Unmap_Handle handle, LV2_URID id)
-    {
-        auto& self = *static_cast<Urids*> (handle);
-        return id >= 1 && id <= self.uris.size() ? self.uris[id - 1].c_str() : nullptr;
-    }
-};
-
 // A lilv world that knows only a private copy of the built bundle.
 struct Lv2World
 {
     juce::TemporaryFile folder;
     LilvWorld* world = lilv_world_new();
     const LilvPlugin* plugin = nullptr;
-    Urids urids;
+    lv2test::Urids urids;
     int32_t maxBlock = block;
     LV2_Options_Option options[2];
     LV2_Feature mapFeature { LV2_URID__map, &urids.map };
@@ -141,22 +118,8 @@ struct Lv2Instance
         lv2_atom_forge_write (&forge, msg, 3);
     }
 
-    // A transport position as Ardour sends it, without time:beat.
-    void position (int64_t bar, float barBeat, float bpm, float speed)
-    {
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &frame, 0, w.urids (LV2_TIME__Position));
-        lv2_atom_forge_key (&forge, w.urids (LV2_TIME__bar));
-        lv2_atom_forge_long (&forge, bar);
-        lv2_atom_forge_key (&forge, w.urids (LV2_TIME__barBeat));
-        lv2_atom_forge_float (&forge, barBeat);
-        lv2_atom_forge_key (&forge, w.urids (LV2_TIME__beatsPerMinute));
-        lv2_atom_forge_float (&forge, bpm);
-        lv2_atom_forge_key (&forge, w.urids (LV2_TIME__speed));
-        lv2_atom_forge_float (&forge, speed);
-        lv2_atom_forge_pop (&forge, &frame);
-    }
+    // A transport position at the block's start.
+    void position (const std::vector<lv2test::Field>& fields) { lv2test::forgePosition (forge, w.urids, 0, fields); }
 
     // Runs one block with the events forged since the last one.
     void run()
@@ -198,7 +161,7 @@ private:
 // Hands one saved state string to the plug-in's restore, or takes it from its save.
 struct StateString
 {
-    Urids* urids;
+    lv2test::Urids* urids;
     std::string text;
 
     static const void* retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
@@ -226,6 +189,21 @@ void restore (Lv2World& w, Lv2Instance& lv2, const juce::MemoryBlock& bytes)
     StateString handle { &w.urids, bytes.toBase64Encoding().toStdString() };
     ASSERT_EQ (lv2.state()->restore (lilv_instance_get_handle (lv2.instance), &StateString::retrieve, &handle, 0, w.features), LV2_STATE_SUCCESS);
 }
+
+// A fresh instance playing the default kick alone.
+struct KickAlone
+{
+    Lv2World w;
+    std::unique_ptr<Lv2Instance> lv2;
+
+    void start()
+    {
+        ASSERT_NE (w.plugin, nullptr);
+        lv2 = std::make_unique<Lv2Instance> (w);
+        ASSERT_NE (lv2->instance, nullptr);
+        restore (w, *lv2, kickOnlyState (false));
+    }
+};
 
 bool hasNode (const LilvNodes* nodes, const char* uri)
 {
@@ -341,12 +319,11 @@ TEST (LilvHost, StateRoundTripsThroughLilvWithTheMachinesOwnBytes)
 // machine follows the host's transport and the kick plays on every beat, the latency later.
 TEST (LilvHost, FollowsABarPositionWithoutABeat)
 {
-    Lv2World w;
-    ASSERT_NE (w.plugin, nullptr);
-    Lv2Instance lv2 (w);
-    ASSERT_NE (lv2.instance, nullptr);
-    restore (w, lv2, kickOnlyState (false));
-    lv2.position (2, 0.0f, 120.0f, 1.0f);
+    KickAlone kick;
+    ASSERT_NO_FATAL_FAILURE (kick.start());
+    auto& lv2 = *kick.lv2;
+    lv2.position ({ { LV2_TIME__bar, lv2test::Type::Long, 2.0 }, { LV2_TIME__barBeat, lv2test::Type::Float, 0.0 },
+                    { LV2_TIME__beatsPerMinute, lv2test::Type::Float, 120.0 }, { LV2_TIME__speed, lv2test::Type::Float, 1.0 } });
     for (int b = 0; b < 200; ++b)
         lv2.run();
 
@@ -354,4 +331,96 @@ TEST (LilvHost, FollowsABarPositionWithoutABeat)
     ASSERT_GE (onsets.size(), 4u);
     for (size_t k = 0; k < 4; ++k)
         EXPECT_EQ (onsets[k], 24000 * (long) k + 72) << k;
+}
+
+namespace
+{
+// Ardour's time:Position for a host rolling at a steady tempo from quarter note `from`.
+std::vector<lv2test::Field> rollingAt (double quarters, double bpm, int64_t frame)
+{
+    const auto bar = (int64_t) std::floor (quarters / 4.0);
+    return lv2test::ardourPosition (frame, 1.0, bar, quarters - 4.0 * (double) bar, bpm);
+}
+} // namespace
+
+// Inside a bar, with no time:beat (as Ardour sends it): the next beat comes exactly on the host's,
+// the latency later, and every beat after it.
+TEST (LilvHost, BarAndBeatInsideABarPutTheNextStepOnItsBeat)
+{
+    KickAlone kick;
+    ASSERT_NO_FATAL_FAILURE (kick.start());
+    auto& lv2 = *kick.lv2;
+    lv2.position (rollingAt (9.3, 120.0, 0));
+    for (int b = 0; b < 200; ++b)
+        lv2.run();
+
+    const auto onsets = lv2.onsets();
+    ASSERT_GE (onsets.size(), 4u);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ (onsets[k], 16800 + 24000 * (long) k + 72) << k; // 0.7 beat to the next one
+}
+
+// The host sends its position every block and changes tempo at a bar line: every later beat
+// falls where the host's timeline puts it (worked by hand: 24000 samples a beat at 120 bpm,
+// 28800 at 100 bpm), not where the first tempo would.
+TEST (LilvHost, TempoChangeKeepsTheGrid)
+{
+    KickAlone kick;
+    ASSERT_NO_FATAL_FAILURE (kick.start());
+    auto& lv2 = *kick.lv2;
+    const int64_t change = 8 * 24000; // bar 2
+    for (int64_t frame = 0; frame < 12 * 48000; frame += block)
+    {
+        const bool after = frame >= change;
+        const double quarters = after ? 8.0 + (double) (frame - change) / 28800.0 : (double) frame / 24000.0;
+        lv2.position (rollingAt (quarters, after ? 100.0 : 120.0, frame));
+        lv2.run();
+    }
+
+    const auto onsets = lv2.onsets();
+    ASSERT_GE (onsets.size(), 20u);
+    for (size_t k = 0; k < 20; ++k)
+    {
+        const long beat = k < 8 ? 24000 * (long) k : change + 28800 * (long) (k - 8);
+        EXPECT_LE (std::abs (onsets[k] - (beat + 72)), 1) << k;
+    }
+}
+
+// The host's atoms are outside input, read by the machine's entry and by JUCE's wrapper alike:
+// half a second of untrustworthy positions in every block, then the steady ones again. Nothing
+// crashes or goes past full scale, and the kick stays on its beats throughout.
+TEST (LilvHost, UntrustworthyPositionsAreSurvived)
+{
+    using lv2test::Type;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<lv2test::Field>> hostile {
+        {},
+        { { LV2_TIME__bar, Type::String, 0.0 }, { LV2_TIME__barBeat, Type::String, 0.0 }, { LV2_TIME__speed, Type::String, 0.0 } },
+        { { LV2_TIME__beatsPerMinute, Type::Double, nan }, { LV2_TIME__speed, Type::Double, nan }, { LV2_TIME__barBeat, Type::Double, nan } },
+        { { LV2_TIME__beatsPerMinute, Type::Double, 1.0e30 }, { LV2_TIME__speed, Type::Float, 1.0 }, { LV2_TIME__bar, Type::Long, 1.0e15 } },
+        { { LV2_TIME__beatsPerMinute, Type::Float, -120.0 }, { LV2_TIME__beatUnit, Type::Int, 0.0 }, { LV2_TIME__beatsPerBar, Type::Float, 0.0 },
+          { LV2_TIME__bar, Type::Long, -4.0 }, { LV2_TIME__barBeat, Type::Float, 99.0 }, { LV2_TIME__beat, Type::Double, -1.0e300 } },
+    };
+    for (size_t h = 0; h < hostile.size(); ++h)
+    {
+        KickAlone kick;
+        ASSERT_NO_FATAL_FAILURE (kick.start());
+        auto& lv2 = *kick.lv2;
+        int64_t frame = 0;
+        for (int b = 0; b < 300; ++b, frame += block)
+        {
+            if (b >= 20 && b < 67)
+                for (int copies = 0; copies < 20; ++copies)
+                    lv2.position (hostile[h]);
+            else
+                lv2.position (rollingAt ((double) frame / 24000.0, 120.0, frame));
+            lv2.run();
+        }
+        for (size_t i = 0; i < lv2.outL.size(); ++i)
+            ASSERT_TRUE (std::isfinite (lv2.outL[i]) && std::abs (lv2.outL[i]) <= 1.0f && std::abs (lv2.outR[i]) <= 1.0f) << h << " " << i;
+        const auto onsets = lv2.onsets();
+        ASSERT_EQ (onsets.size(), 7u) << h;
+        for (long beat = 0; beat < 7; ++beat)
+            EXPECT_EQ (onsets[(size_t) beat], 24000 * beat + 72) << h << " beat " << beat;
+    }
 }

@@ -50,6 +50,7 @@ void GreelAudioProcessor::prepareToPlay (double newSampleRate, int)
 
     wasRunning = false;
     wasFollowing = false;
+    lastSamplesPerBeat = 0.0;
     lastPpq = -1.0;
     stepCounter = 0;
     blockStartSample = 0;
@@ -245,6 +246,8 @@ void GreelAudioProcessor::scheduleSteps (Transport tr, int numSamples, bool solo
         relocate (0.0, tr);
     }
 
+    retimePending (tr);
+
     const double endPpq = tr.ppq + numSamples / tr.samplesPerBeat;
     const double horizon = endPpq + 0.2 * tr.stepBeats;
     const float greels = growParam->load();
@@ -303,7 +306,10 @@ void GreelAudioProcessor::queueStep (int track, int64_t step, int stepInBar, int
             return; // a full pool drops the sub-hit
 
         slot->active = true;
-        slot->dueSample = (int64_t) std::round (sub.offset * samplesPerStep + shift + stepOffset) + blockStartSample;
+        const double samples = sub.offset * samplesPerStep + shift + stepOffset;
+        slot->dueSample = (int64_t) std::round (samples) + blockStartSample;
+        slot->beat = tr.ppq + samples / tr.samplesPerBeat;
+        slot->samplesPerBeat = tr.samplesPerBeat;
         slot->track = track;
         slot->velocity = sub.velocity * hit.velocity;
         slot->grown = hit.grown;
@@ -317,6 +323,23 @@ void GreelAudioProcessor::stopClock() noexcept
     shownStep.store (-1);
     lastPpq = -1.0;
     clearPending();
+}
+
+// Hits queued ahead at one tempo fall where the clock now says they do: a tempo change (a host's
+// tempo map or ramp, a moved tempo parameter) keeps them on their beats; at a steady tempo
+// nothing moves.
+void GreelAudioProcessor::retimePending (const Transport& tr) noexcept
+{
+    if (tr.samplesPerBeat == lastSamplesPerBeat)
+        return;
+    lastSamplesPerBeat = tr.samplesPerBeat;
+    for (auto& group : pending)
+        for (auto& slot : group)
+            if (slot.active && slot.samplesPerBeat != tr.samplesPerBeat)
+            {
+                slot.dueSample = (int64_t) std::round ((slot.beat - tr.ppq) * tr.samplesPerBeat) + blockStartSample;
+                slot.samplesPerBeat = tr.samplesPerBeat;
+            }
 }
 
 void GreelAudioProcessor::clearPending() noexcept

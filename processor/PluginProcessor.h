@@ -27,6 +27,8 @@ struct PendingHit
     bool grown = false;
     float tuneOffset = 0.0f;
     float decayScale = 1.0f;
+    double beat = 0.0;           // its time in quarter notes, on the clock that scheduled it
+    double samplesPerBeat = 0.0; // the tempo its dueSample was worked out at
 };
 
 class GreelAudioProcessor : public juce::AudioProcessor
@@ -112,6 +114,7 @@ public:
     int64_t stepCounter = 0;
     bool wasRunning = false;
     bool wasFollowing = false; // the previous block followed the host's transport
+    double lastSamplesPerBeat = 0.0;
     // Which block the host's position describes (decided once, from the host) and the reader
     // that fills in what the format's wrapper leaves out.
     greel::PositionOf hostPositionOf = greel::positionHandedOutByHost();
@@ -179,6 +182,7 @@ private:
     double stepTime (int64_t step, const Transport& transport) const noexcept;
     void relocate (double ppq, const Transport& transport) noexcept;
     void clearPending() noexcept;
+    void retimePending (const Transport& transport) noexcept;
     void scheduleSteps (Transport transport, int numSamples, bool soloActive) noexcept;
     void queueStep (int track, int64_t step, int stepInBar, int bar, double stepOffset, const Transport& transport,
                     float greels) noexcept;

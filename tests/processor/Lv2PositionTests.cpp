@@ -136,6 +136,9 @@ TEST (Lv2Position, TempoChangesKeepEveryQuarterOnTheHostsBeat)
     const Case cases[] = {
         { "120 to 100 at a bar line", [=] (double s) { return s < barLine ? 120.0 : 100.0; } },
         { "120 to 90 inside a bar", [=] (double s) { return s < insideABar ? 120.0 : 90.0; } },
+        { "a ramp from 120 to 80 over a bar, block by block",
+          [=] (double s) { const double blockStart = std::floor (s / blockSize) * blockSize;
+                           return 120.0 - 40.0 * std::clamp ((blockStart - barLine) / (2.0 * hostRate), 0.0, 1.0); } },
     };
     for (const auto& c : cases)
     {

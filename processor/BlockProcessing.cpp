@@ -15,6 +15,8 @@ constexpr int maxStepsPerBlock = 64;
 // or held at the bound so that step numbers stay exact and finite.
 constexpr double maxHostPpq = 1.0e12;
 constexpr double maxBpm = 1.0e6;
+// Hosts round the positions they hand out (Ardour to 1/1920 beat).
+constexpr double positionSlack = 1.0 / 1920.0;
 
 float decibelsToGain (float db) noexcept
 {
@@ -214,22 +216,45 @@ double GreelAudioProcessor::stepTime (int64_t step, const Transport& tr) const n
 
 void GreelAudioProcessor::relocate (double ppq, const Transport& tr) noexcept
 {
-    // The first step, swing included, that starts at or after the position.
+    // The first step, swing included, that starts at or after the position; hosts round their
+    // positions (Ardour to 1/1920 beat), so a step that far before it still counts as at it.
     int64_t m = (int64_t) std::floor (ppq / tr.stepBeats) - 1;
-    for (int guard = 0; guard < 4 && stepTime (m, tr) < ppq - 1e-9; ++guard)
+    for (int guard = 0; guard < 4 && stepTime (m, tr) < ppq - positionSlack; ++guard)
         ++m;
     stepCounter = m;
 }
 
+unsigned GreelAudioProcessor::tracksStartedSince (double ppq, const Transport& tr, bool soloActive) const noexcept
+{
+    unsigned tracks = 0;
+    const float greels = growParam->load();
+    for (int64_t m = stepCounter - 1; m > stepCounter - 8 && stepTime (m, tr) >= ppq; --m)
+        if (stepTime (m, tr) < lastPpq)
+            for (int t = 0; t < 8; ++t)
+                if (! trackSilenced (t, soloActive) && greel::stepHit (pattern, t, (long) m, tr.length, greels).velocity > 0.0f)
+                    tracks |= 1u << t;
+    return tracks;
+}
+
 void GreelAudioProcessor::scheduleSteps (Transport tr, int numSamples, bool soloActive) noexcept
 {
+    unsigned heldTracks = 0; // tracks whose steps before the block's input stay silent
     if (tr.following)
     {
         // Within 0.05 beat of where the last block ended the counter just continues, so host
         // jitter never repeats or skips a step; anything else is a jump.
         const bool continues = wasRunning && wasFollowing && std::abs (tr.ppq - lastPpq) <= 0.05;
         if (! continues)
-            relocate (tr.ppq, tr);
+        {
+            // A start or a jump (a loop, a locate). What is queued belongs to the timeline the
+            // host left. The host's position is where the block's output is heard: steps from
+            // there to the block's input play at once, except on tracks that the old timeline
+            // hit in that span, whose sound is still to come out of the latency.
+            if (wasRunning && wasFollowing)
+                heldTracks = tracksStartedSince (lastPpq - tr.lead - positionSlack, tr, soloActive);
+            clearPending();
+            relocate (tr.ppq - tr.lead, tr);
+        }
     }
     else if (wasRunning)
     {
@@ -262,8 +287,9 @@ void GreelAudioProcessor::scheduleSteps (Transport tr, int numSamples, bool solo
         const double stepOffset = (stepTime (stepCounter, tr) - tr.ppq) * tr.samplesPerBeat;
         const int stepInBar = (int) (stepCounter - floorDiv (stepCounter, tr.length) * tr.length);
         const int bar = (int) floorDiv (stepCounter, tr.length);
+        const bool beforeInput = stepTime (stepCounter, tr) < tr.ppq;
         for (int t = 0; t < 8; ++t)
-            if (! trackSilenced (t, soloActive))
+            if (! trackSilenced (t, soloActive) && ! (beforeInput && (heldTracks >> t & 1u) != 0))
                 queueStep (t, stepCounter, stepInBar, bar, stepOffset, tr, greels);
         shownStep.store (stepInBar);
         shownBar.store (bar);

@@ -181,6 +181,7 @@ private:
     Transport readTransport() noexcept;
     double stepTime (int64_t step, const Transport& transport) const noexcept;
     void relocate (double ppq, const Transport& transport) noexcept;
+    unsigned tracksStartedSince (double ppq, const Transport& transport, bool soloActive) const noexcept;
     void clearPending() noexcept;
     void retimePending (const Transport& transport) noexcept;
     void scheduleSteps (Transport transport, int numSamples, bool soloActive) noexcept;

@@ -1,12 +1,15 @@
-// Ardour 7 headless (ardour7-lua with its dummy audio backend) plays the built plug-in in a real
-// session: each format on a MIDI track following the transport at 120 bpm, with a MIDI region of
-// off-beat notes on that track, exported, saved, reopened and exported again. Everything Ardour writes stays in a private folder.
+// Ardour 7 headless (ardour7-lua with its dummy audio backend) plays the built plug-in in real
+// sessions, each format on a MIDI track following the transport at 120 bpm from the timeline's
+// start: a steady beat with a MIDI region of off-beat notes on the machine's track, saved,
+// reopened and played again; a tempo map; an automation lane; a loop recorded over its passes; and
+// freshly made sessions for the downbeat. Everything Ardour writes stays in a private folder.
 #include "KickOnlyState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -50,16 +53,35 @@ constexpr const char* presetXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 </ExportPreset>
 )";
 
-constexpr double seconds = 4.0; // two bars at 120 bpm
+// Ardour 7.3's headless session dies in its own code now and then, more often on a loaded machine:
+// heap corruption in its export's teardown (with any plug-in or none), in Session::save_state, or
+// while loading. A step that ends without its last word and without a failure of ours is run
+// afresh, up to this many times; a failure the script reports, or a script error, is final.
+constexpr int attemptsPerStep = 8;
 
-struct Run
+struct Scene
 {
-    juce::String output;
-    std::vector<std::vector<float>> first, reopened; // left, right
-    int latency = -1;
+    const char* name; // the script's scene: steady, tempo, automation, loop, downbeat
+    const char* format;
+    double rate;
+    double seconds;
+    bool reopen;
 };
 
-std::vector<std::vector<float>> readStereo (const juce::File& file, double rate)
+using Stereo = std::vector<std::vector<float>>; // left, right
+
+struct ArdourRun
+{
+    juce::String output;
+    int latency = -1;
+    std::vector<double> beats; // the host's grid: where its tempo map puts each beat
+    Stereo first, reopened;
+    int deaths = 0;            // steps Ardour died in and that were run afresh
+    int64_t loopStart = 0, loopLength = 0;
+    Stereo loopTake;           // the whole recording of the loop's passes, from the loop's start
+};
+
+Stereo readStereo (const juce::File& file, double rate)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
@@ -67,16 +89,52 @@ std::vector<std::vector<float>> readStereo (const juce::File& file, double rate)
         return {};
     juce::AudioBuffer<float> buffer (2, (int) reader->lengthInSamples);
     reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
-    std::vector<std::vector<float>> channels;
+    Stereo channels;
     for (int c = 0; c < 2; ++c)
         channels.emplace_back (buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples());
     return channels;
 }
 
-// Runs the session script for one format and rate in a fresh private home.
-Run runArdour (const juce::String& format, double rate)
+std::vector<float> readMono (const juce::File& file)
 {
-    Run run;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr || reader->numChannels != 1)
+        return {};
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+}
+
+// The words of the last line of output that starts with mark (or of the first).
+juce::StringArray markedLine (const juce::String& output, const char* mark, bool last = true)
+{
+    juce::StringArray words;
+    const auto rest = last ? output.fromLastOccurrenceOf (mark, false, false) : output.fromFirstOccurrenceOf (mark, false, false);
+    words.addTokens (rest.upToFirstOccurrenceOf ("\n", false, false), " ", "");
+    words.removeEmptyStrings();
+    return words;
+}
+
+// Samples where sound starts after at least 1000 silent samples.
+std::vector<long> onsetsOf (const std::vector<float>& out)
+{
+    std::vector<long> onsets;
+    int silent = 1000;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const bool sounding = std::abs (out[i]) > 1.0e-6f;
+        if (sounding && silent >= 1000)
+            onsets.push_back ((long) i);
+        silent = sounding ? 0 : silent + 1;
+    }
+    return onsets;
+}
+
+// Runs the session script for one scene in a fresh private home.
+ArdourRun runArdour (const Scene& scene)
+{
+    ArdourRun run;
     juce::TemporaryFile temp;
     const auto dir = temp.getFile();
     const auto home = dir.getChildFile ("home");
@@ -89,6 +147,7 @@ Run runArdour (const juce::String& format, double rate)
     lv2.createDirectory();
     const auto environment = "HOME=" + home.getFullPathName().quoted() + " XDG_CONFIG_HOME=" + config.getFullPathName().quoted()
                            + " XDG_CACHE_HOME=" + cache.getFullPathName().quoted() + " LV2_PATH=" + lv2.getFullPathName().quoted();
+    const juce::String format (scene.format);
 
     if (format == "VST3")
     {
@@ -123,104 +182,213 @@ Run runArdour (const juce::String& format, double rate)
             "\tstate:state [ <https://pellmore.audio/plugins/qv-greel:StateString> \"" + kickOnlyState (false, true).toBase64Encoding() + "\" ] .\n");
     }
 
-    // Ardour runs in the private folder: it looks at its working folder too.
-    auto step = [&] (const char* name) {
+    // Ardour runs in the private folder: it looks at its working folder too. The step's exit
+    // status is the shell's: 124 when timeout stopped it, 128 + the signal when it died by one.
+    auto step = [&] (const char* name, int& status) {
         const auto command = "cd " + dir.getFullPathName().quoted() + " && env " + environment + " GREEL_STEP=" + name
-                           + " GREEL_DIR=" + dir.getFullPathName().quoted() + " GREEL_RATE=" + juce::String ((int) rate)
-                           + " GREEL_FORMAT=" + format + " GREEL_PRESET=" + presetId + " GREEL_SECONDS=" + juce::String (seconds)
-                           + " timeout 120 ardour7-lua " + juce::String (GREEL_ARDOUR_SCRIPT).quoted() + " </dev/null 2>&1";
+                           + " GREEL_SCENE=" + scene.name + " GREEL_DIR=" + dir.getFullPathName().quoted()
+                           + " GREEL_RATE=" + juce::String ((int) scene.rate) + " GREEL_FORMAT=" + format
+                           + " GREEL_PRESET=" + presetId + " GREEL_SECONDS=" + juce::String (scene.seconds)
+                           + " timeout -k 10 120 ardour7-lua " + juce::String (GREEL_ARDOUR_SCRIPT).quoted() + " </dev/null 2>&1";
         juce::String output;
+        status = -1;
         if (auto* pipe = popen (command.toRawUTF8(), "r"))
         {
             char line[4096];
             while (fgets (line, sizeof (line), pipe) != nullptr)
                 output << line;
-            pclose (pipe);
+            status = pclose (pipe);
         }
         return output;
     };
 
-    // Ardour 7.3's headless session now and then dies in its own code: malloc finds its heap
-    // corrupt, in Session::save_state while creating the session or while loading it. A step that
-    // dies between its first mark (plug-in loaded, session loaded) and its end is run afresh, up
-    // to four times.
     auto runToItsEnd = [&] (const char* name) {
-        juce::String output;
-        for (int attempt = 0; attempt < 4; ++attempt)
+        for (int attempt = 0; attempt < attemptsPerStep; ++attempt)
         {
             dir.getChildFile ("out").deleteRecursively();
             if (juce::String (name) == "create")
                 dir.getChildFile ("session").deleteRecursively();
-            output = step (name);
-            run.output << output;
-            if (output.contains ("GREEL-DONE") || output.contains ("GREEL-FAIL") || ! output.contains ("GREEL-"))
-                break;
+            int status = 0;
+            const auto output = step (name, status);
+            run.output << "[" << name << " " << (attempt + 1) << ", status " << status << "]\n" << output;
+            if (output.contains ("GREEL-DONE"))
+                return true;
+            if (output.contains ("GREEL-FAIL") || output.contains ("\nError: ") || output.startsWith ("Error: "))
+                return false;
+            ++run.deaths;
         }
-        return output;
+        return false;
     };
-    runToItsEnd ("create");
-    const auto latencyLine = run.output.fromLastOccurrenceOf ("GREEL-LATENCY ", false, false);
-    if (latencyLine.isNotEmpty())
-        run.latency = latencyLine.getIntValue();
-    if (! run.output.contains ("GREEL-DONE"))
-        return run;
-    run.first = readStereo (dir.getChildFile ("out/first.wav"), rate);
 
-    if (runToItsEnd ("reopen").contains ("GREEL-DONE"))
-        run.reopened = readStereo (dir.getChildFile ("out/reopened.wav"), rate);
+    if (! runToItsEnd ("create"))
+        return run;
+    if (const auto latency = markedLine (run.output, "GREEL-LATENCY "); ! latency.isEmpty())
+        run.latency = latency[0].getIntValue();
+    for (const auto& beat : markedLine (run.output, "GREEL-BEATS "))
+        run.beats.push_back (beat.getDoubleValue());
+    if (juce::String (scene.name) != "loop")
+        run.first = readStereo (dir.getChildFile ("out/first.wav"), scene.rate);
+    if (! scene.reopen || ! runToItsEnd ("reopen"))
+        return run;
+
+    if (juce::String (scene.name) != "loop")
+    {
+        run.reopened = readStereo (dir.getChildFile ("out/reopened.wav"), scene.rate);
+        return run;
+    }
+    // The loop's take: one source a channel holding every pass, its first sample the loop's start.
+    const auto loop = markedLine (run.output, "GREEL-LOOP ");
+    const auto first = markedLine (run.output.fromLastOccurrenceOf ("GREEL-LOADED", false, false), "GREEL-TAKE ", false);
+    if (loop.size() != 2 || first.size() != 4 || first[0].getLargeIntValue() != loop[0].getLargeIntValue() || first[1] != "0")
+        return run;
+    run.loopStart = loop[0].getLargeIntValue();
+    run.loopLength = loop[1].getLargeIntValue() - run.loopStart;
+    const auto files = dir.getChildFile ("session/interchange").findChildFiles (juce::File::findFiles, true, first[3].replace ("%L", "%*"));
+    for (const char* side : { "%L.wav", "%R.wav" })
+        for (const auto& f : files)
+            if (f.getFileName().endsWith (side))
+                run.loopTake.push_back (readMono (f));
     return run;
 }
 
-// Samples where sound starts after at least 1000 silent samples.
-std::vector<long> onsetsOf (const std::vector<float>& out)
+// Each onset within tolerance of its expected sample, one for one. The transport's first beat may
+// come up to the latency late: Ardour now and then starts without the count-in a plug-in's latency
+// needs (seen in freshly made sessions), and the machine then hears of the downbeat only once it
+// had to have begun; see docs/hosts.md.
+void expectOnsets (const std::vector<long>& onsets, const std::vector<double>& expected, double tolerance, int latency,
+                   const juce::String& what)
 {
-    std::vector<long> onsets;
-    int silent = 1000;
-    for (size_t i = 0; i < out.size(); ++i)
+    ASSERT_EQ (onsets.size(), expected.size())
+        << what << ": first onset " << (onsets.empty() ? -1 : onsets[0]) << ", last " << (onsets.empty() ? -1 : onsets.back());
+    for (size_t k = 0; k < expected.size(); ++k)
     {
-        const bool sounding = std::abs (out[i]) > 1.0e-6f;
-        if (sounding && silent >= 1000)
-            onsets.push_back ((long) i);
-        silent = sounding ? 0 : silent + 1;
+        const double late = onsets[k] - expected[k];
+        if (k == 0 && expected[0] == 0.0)
+            EXPECT_TRUE (late >= -tolerance && late <= latency + tolerance) << what << " downbeat " << late;
+        else
+            EXPECT_LE (std::abs (late), tolerance) << what << " " << k << " late by " << late;
     }
-    return onsets;
 }
 
-void expectBeatAndNotesOnTheGrid (const juce::String& format, double rate)
+void expectPlayed (const ArdourRun& run, const Scene& scene)
 {
-    const auto run = runArdour (format, rate);
     ASSERT_TRUE (run.output.contains ("GREEL-DONE")) << run.output;
     ASSERT_FALSE (run.first.empty()) << run.output;
-    EXPECT_EQ (run.latency, (int) std::round (0.0015 * rate));
-
-    // The export starts half a beat in. On the left, the pattern's kick alone: within 8 samples of
-    // every beat (Ardour hands out ppq rounded to 1/1920 beat). (A beat exactly at the start of
-    // the transport is lost in LV2: Ardour hands the block whose output starts there to the
-    // plug-in as not playing, which is a stopped transport; see docs/hosts.md.) On the right, the
-    // region's Rim notes alone: within 2 samples of every off-beat from 1.5 to 7.5.
-    const double samplesPerBeat = rate / 2.0;
-    const int beats = (int) (seconds * 2.0);
-    struct Lane
-    {
-        const char* name;
-        int channel, count;
-        double firstBeat, tolerance;
-    };
-    for (const auto& lane : { Lane { "kick", 0, beats, 0.5, 8.0 }, Lane { "region note", 1, beats - 1, 1.0, 2.0 } })
-    {
-        const auto onsets = onsetsOf (run.first[(size_t) lane.channel]);
-        ASSERT_EQ ((int) onsets.size(), lane.count) << format << " " << rate << " " << lane.name << " first onset " << (onsets.empty() ? -1 : onsets[0]);
-        for (int k = 0; k < lane.count; ++k)
-            EXPECT_LE (std::abs ((double) onsets[(size_t) k] - (k + lane.firstBeat) * samplesPerBeat), lane.tolerance)
-                << format << " " << rate << " " << lane.name << " " << k;
-    }
-
-    // The saved session reopens as it was.
-    ASSERT_FALSE (run.reopened.empty()) << run.output;
-    EXPECT_EQ (run.reopened, run.first) << format << " " << rate;
+    ASSERT_FALSE (run.beats.empty()) << run.output;
+    EXPECT_EQ (run.latency, (int) std::round (0.0015 * scene.rate));
+    if (run.deaths > 0)
+        std::printf ("Ardour died in %d step(s) of this run, which were run afresh\n", run.deaths);
 }
+
+// The kick, panned hard left, within 8 samples of every beat of the host's grid (Ardour hands out
+// ppq rounded to 1/1920 beat); the region's Rim notes, hard right, within 2 samples of every
+// off-beat; reopened, the session plays the very same samples. (From the first quarter second on:
+// where Ardour started one of the two without its count-in, the downbeat came the latency later.)
+void expectSteadyBeat (const Scene& scene)
+{
+    const auto run = runArdour (scene);
+    ASSERT_NO_FATAL_FAILURE (expectPlayed (run, scene));
+    expectOnsets (onsetsOf (run.first[0]), run.beats, 8.0, run.latency, "kick");
+    std::vector<double> offBeats; // the region's eight notes, a quarter of a second after each beat
+    for (size_t k = 0; k < run.beats.size() && k < 8; ++k)
+        offBeats.push_back (run.beats[k] + scene.rate / 4.0);
+    expectOnsets (onsetsOf (run.first[1]), offBeats, 2.0, run.latency, "region note");
+    ASSERT_FALSE (run.reopened.empty()) << run.output;
+    expectOnsets (onsetsOf (run.reopened[0]), run.beats, 8.0, run.latency, "kick reopened");
+    const auto from = (std::ptrdiff_t) (scene.rate / 4.0);
+    for (size_t c = 0; c < 2; ++c)
+        EXPECT_TRUE (std::equal (run.first[c].begin() + from, run.first[c].end(), run.reopened[c].begin() + from, run.reopened[c].end()))
+            << "channel " << c;
+}
+
+std::string formatName (const testing::TestParamInfo<const char*>& info) { return info.param; }
 } // namespace
 
-TEST (ArdourHeadless, Vst3BeatAndRegionNotesOnTheGridAt48kHzAndAfterReopening) { expectBeatAndNotesOnTheGrid ("VST3", 48000.0); }
-TEST (ArdourHeadless, Vst3BeatAndRegionNotesOnTheGridAt44k1HzAndAfterReopening) { expectBeatAndNotesOnTheGrid ("VST3", 44100.0); }
-TEST (ArdourHeadless, Lv2BeatAndRegionNotesOnTheGridAt48kHzAndAfterReopening) { expectBeatAndNotesOnTheGrid ("LV2", 48000.0); }
+// Every take ends a tenth of a second after a beat, so that no beat falls on its very end.
+TEST (ArdourHeadless, Vst3BeatAndRegionNotesOnTheGridAt48kHzAndAfterReopening) { expectSteadyBeat ({ "steady", "VST3", 48000.0, 4.1, true }); }
+TEST (ArdourHeadless, Vst3BeatAndRegionNotesOnTheGridAt44k1HzAndAfterReopening) { expectSteadyBeat ({ "steady", "VST3", 44100.0, 4.1, true }); }
+TEST (ArdourHeadless, Lv2BeatAndRegionNotesOnTheGridAt48kHzAndAfterReopening) { expectSteadyBeat ({ "steady", "LV2", 48000.0, 4.1, true }); }
+
+// A tempo map with a change at a bar line (120 to 100 bpm at bar 3) and one inside a bar (to 125
+// on bar 3's last beat; Ardour 7.3 puts tempo changes on beats): every kick on the host's beats.
+class ArdourTempoMap : public testing::TestWithParam<const char*> {};
+TEST_P (ArdourTempoMap, EveryBeatOnTheHostsGrid)
+{
+    const Scene scene { "tempo", GetParam(), 48000.0, 8.1, false };
+    const auto run = runArdour (scene);
+    ASSERT_NO_FATAL_FAILURE (expectPlayed (run, scene));
+    ASSERT_EQ (run.beats.size(), 16u) << run.output; // 8 at 120 bpm, 3 at 100, 5 at 125 within 8.1 s
+    expectOnsets (onsetsOf (run.first[0]), run.beats, 8.0, run.latency, "kick");
+}
+INSTANTIATE_TEST_SUITE_P (Formats, ArdourTempoMap, testing::Values ("VST3", "LV2"), formatName);
+
+// An automation lane mutes the kick from 1.75 s: the beats before it sound, none after.
+class ArdourAutomation : public testing::TestWithParam<const char*> {};
+TEST_P (ArdourAutomation, ALaneMutesTheKickAtItsTime)
+{
+    const Scene scene { "automation", GetParam(), 48000.0, 4.1, false };
+    const auto run = runArdour (scene);
+    ASSERT_NO_FATAL_FAILURE (expectPlayed (run, scene));
+    std::vector<double> before;
+    for (auto beat : run.beats)
+        if (beat < 1.75 * scene.rate)
+            before.push_back (beat);
+    ASSERT_EQ (before.size(), 4u);
+    expectOnsets (onsetsOf (run.first[0]), before, 8.0, run.latency, "kick");
+    if (HasFailure())
+        std::printf ("%s\n", run.output.toRawUTF8());
+}
+INSTANTIATE_TEST_SUITE_P (Formats, ArdourAutomation, testing::Values ("VST3", "LV2"), formatName);
+
+// Ardour loops over bar 2 (beats 4 to 8) and records the machine's track: in every pass, the
+// kick on each beat and the region's note on each off-beat, once each at the seams too.
+class ArdourLoop : public testing::TestWithParam<const char*> {};
+TEST_P (ArdourLoop, EveryPassOnTheGrid)
+{
+    const Scene scene { "loop", GetParam(), 48000.0, 0.0, true };
+    const auto run = runArdour (scene);
+    ASSERT_TRUE (run.output.contains ("GREEL-DONE")) << run.output;
+    ASSERT_EQ (run.loopTake.size(), 2u) << run.output;
+    if (run.deaths > 0)
+        std::printf ("Ardour died in %d step(s) of this run, which were run afresh\n", run.deaths);
+    ASSERT_EQ (run.loopLength, 96000) << run.output;
+    const auto length = (int64_t) run.loopTake[0].size();
+    ASSERT_GE (length, 2 * run.loopLength + 48000) << run.output;
+
+    // Half a second apart at 120 bpm, from the loop's start in each pass; the take's first
+    // sample is the loop's start.
+    std::vector<double> onBeats, offBeats;
+    for (int64_t at = 0; at + 24000 <= length; at += 24000)
+    {
+        onBeats.push_back ((double) at);
+        offBeats.push_back ((double) at + 12000);
+    }
+    auto kicks = onsetsOf (run.loopTake[0]);
+    while (! kicks.empty() && kicks.back() + 24000 > length)
+        kicks.pop_back();
+    expectOnsets (kicks, onBeats, 8.0, 0, "kick");
+    auto notes = onsetsOf (run.loopTake[1]);
+    while (! notes.empty() && notes.back() + 12000 > length)
+        notes.pop_back();
+    expectOnsets (notes, offBeats, 2.0, 0, "region note");
+}
+INSTANTIATE_TEST_SUITE_P (Formats, ArdourLoop, testing::Values ("VST3", "LV2"), formatName);
+
+// Freshly made sessions played from the start: the downbeat sounds every time, whatever the
+// instance did before the transport started. With the steady, tempo and automation sessions,
+// ten a format.
+class ArdourFreshSession : public testing::TestWithParam<std::tuple<const char*, int>> {};
+TEST_P (ArdourFreshSession, TheDownbeatSounds)
+{
+    const auto [format, index] = GetParam();
+    const Scene scene { "downbeat", format, index % 2 == 0 ? 48000.0 : 44100.0, 1.1, false };
+    const auto run = runArdour (scene);
+    ASSERT_NO_FATAL_FAILURE (expectPlayed (run, scene));
+    expectOnsets (onsetsOf (run.first[0]), run.beats, 8.0, run.latency, "kick");
+}
+std::string sessionName (const testing::TestParamInfo<std::tuple<const char*, int>>& info)
+{
+    return std::string (std::get<0> (info.param)) + "_" + std::to_string (std::get<1> (info.param));
+}
+INSTANTIATE_TEST_SUITE_P (Vst3, ArdourFreshSession, testing::Combine (testing::Values ("VST3"), testing::Range (0, 6)), sessionName);
+INSTANTIATE_TEST_SUITE_P (Lv2, ArdourFreshSession, testing::Combine (testing::Values ("LV2"), testing::Range (0, 7)), sessionName);

@@ -1,7 +1,7 @@
 // The LV2 plug-in's entry points: JUCE's own wrapper, with the host's transport read at the edge.
 // JUCE 7.0.5's LV2 wrapper keeps only part of a time:Position (not the beat in the bar) and forgets
 // it after its block, so each block's atom input is read here first and handed to the machine; the
-// rest is JUCE's. JUCE's entry points are compiled under other names (cmake/Plugin.cmake), and
+// rest is JUCE's. JUCE's entry points are compiled under other names (processor/CMakeLists.txt), and
 // these wrap them: the host holds an Instance, and JUCE gets its own handle back everywhere.
 #include "processor/Lv2TimeReader.h"
 #include "processor/PluginProcessor.h"

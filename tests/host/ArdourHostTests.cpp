@@ -282,8 +282,7 @@ void expectPlayed (const ArdourRun& run, const Scene& scene)
 
 // The kick, panned hard left, within 8 samples of every beat of the host's grid (Ardour hands out
 // ppq rounded to 1/1920 beat); the region's Rim notes, hard right, within 2 samples of every
-// off-beat; reopened, the session plays the very same samples. (From the first quarter second on:
-// where Ardour started one of the two without its count-in, the downbeat came the latency later.)
+// off-beat; reopened, the session plays the very same samples.
 void expectSteadyBeat (const Scene& scene)
 {
     const auto run = runArdour (scene);
@@ -294,11 +293,22 @@ void expectSteadyBeat (const Scene& scene)
         offBeats.push_back (run.beats[k] + scene.rate / 4.0);
     expectOnsets (onsetsOf (run.first[1]), offBeats, 2.0, run.latency, "region note");
     ASSERT_FALSE (run.reopened.empty()) << run.output;
-    expectOnsets (onsetsOf (run.reopened[0]), run.beats, 8.0, run.latency, "kick reopened");
-    const auto from = (std::ptrdiff_t) (scene.rate / 4.0);
-    for (size_t c = 0; c < 2; ++c)
-        EXPECT_TRUE (std::equal (run.first[c].begin() + from, run.first[c].end(), run.reopened[c].begin() + from, run.reopened[c].end()))
-            << "channel " << c;
+    const auto kicks = onsetsOf (run.first[0]), kicksReopened = onsetsOf (run.reopened[0]);
+    ASSERT_EQ (kicksReopened.size(), kicks.size());
+    if (kicksReopened[0] == kicks[0])
+    {
+        EXPECT_EQ (run.reopened, run.first);
+        return;
+    }
+    // Ardour started one of the two without its count-in: that downbeat came the latency later,
+    // and the kick's faint tail with it. The region's channel is the same; so is the kick's from
+    // its second beat on, but for that tail (well below the onsets' threshold of 1e-6).
+    std::printf ("Ardour started one take without its count-in: downbeats at %ld and %ld\n", kicks[0], kicksReopened[0]);
+    EXPECT_LE (std::abs (kicksReopened[0] - kicks[0]), run.latency + 8);
+    EXPECT_EQ (run.reopened[1], run.first[1]);
+    EXPECT_TRUE (std::equal (kicks.begin() + 1, kicks.end(), kicksReopened.begin() + 1));
+    for (size_t i = (size_t) kicks[1]; i < run.first[0].size(); ++i)
+        ASSERT_NEAR (run.reopened[0][i], run.first[0][i], 1.0e-5f) << i;
 }
 
 std::string formatName (const testing::TestParamInfo<const char*>& info) { return info.param; }

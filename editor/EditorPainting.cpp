@@ -49,6 +49,28 @@ void triangle (juce::Graphics& g, float x0, float y0, float x1, float y1, float 
     g.fillPath (path);
 }
 
+// Whether anything drawn within the area can reach the pixels being painted: drawing outside
+// them would change nothing, so it is left out.
+bool visible (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    return g.clipRegionIntersects (area.expanded (2.0f).getSmallestIntegerContainer());
+}
+
+// Drawing confined to a band that holds all of it, from its left edge to the right edge of the
+// face, while this lives: the renderer then clips each shape against that band alone rather than
+// against everything being repainted, which costs far less when many small parts are. No pixel
+// changes: the shapes lie wholly inside, and the renderer smooths a shape that crosses the right
+// edge of what it paints a little differently there, so that edge stays where a whole paint has it.
+struct Confined
+{
+    Confined (juce::Graphics& g, juce::Rectangle<float> area, int faceRight)
+        : state (g), visible (g.reduceClipRegion (area.expanded (2.0f).getSmallestIntegerContainer().withRight (faceRight)))
+    {
+    }
+    juce::Graphics::ScopedSaveState state;
+    bool visible;
+};
+
 bool inside (juce::Point<float> p, float x0, float x1, float y0, float y1)
 {
     return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
@@ -154,18 +176,26 @@ juce::String GreelAudioProcessorEditor::voiceBoxName (const juce::String& name)
 
 void GreelAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // A paint of the whole face shows the machine as it is now; a paint of a part shows the
+    // moment the rest of the screen shows, which the timer's last look took.
+    if (! shown.valid || g.getClipBounds().contains (getLocalBounds()))
+        shown = capture();
+
     g.fillAll (background);
     const auto length = (int) processor.lengthParam->load();
     const auto grow = processor.growParam->load();
-    const auto s = processor.shownStep.load();
-    const auto bar = s >= 0 ? processor.shownBar.load() : 0;
+    const auto s = shown.step;
+    const auto bar = shown.bar;
     for (auto* pads : { &trackPads, &globalPads })
         for (auto& pad : *pads)
             pad->glowFloor = 0.45f;
 
-    g.setFont (greel::small (13.0f, 0.45f));
-    ink (g, 0x4C);
-    text (g, "greel", 24.0f, 16.0f, 140.0f, 18.0f, juce::Justification::centredLeft);
+    if (visible (g, { 24.0f, 16.0f, 140.0f, 18.0f }))
+    {
+        g.setFont (greel::small (13.0f, 0.45f));
+        ink (g, 0x4C);
+        text (g, "greel", 24.0f, 16.0f, 140.0f, 18.0f, juce::Justification::centredLeft);
+    }
 
     paintGrid (g, length, grow, s, bar);
     paintRipples (g);
@@ -197,6 +227,8 @@ void GreelAudioProcessorEditor::paintGrid (juce::Graphics& g, int length, float 
     {
         const auto label = countLabel (i, rate);
         const auto numbered = label.containsOnly ("0123456789");
+        if (! visible (g, { gridX + (float) i * cellW - 1.0f, gridY - 22.0f, cellW + 1.0f, 12.0f }))
+            continue;
         ink (g, i == hoveredStep ? 0xE6 : (numbered ? 0x80 : 0x38));
         text (g, label, (float) (int) (gridX + (float) i * cellW), (float) ((int) gridY - 22), (float) (int) cellW,
               12.0f, juce::Justification::centred);
@@ -212,6 +244,10 @@ void GreelAudioProcessorEditor::paintGrid (juce::Graphics& g, int length, float 
     {
         const auto m = processor.muteParams[t]->load() > 0.5f ? 0.35f : 1.0f;
         const auto cy = gridY + ((float) t + 0.5f) * cellH;
+        // A row's arcs reach at most 0.08 x 15 cells above its curves' ends.
+        const auto arcsRise = 5.0f + 11.0f + 0.08f * 15.0f * cellW;
+        if (! visible (g, { gridX, cy - arcsRise, 16.0f * cellW, arcsRise + 0.5f * cellH }))
+            continue;
         greel::greelBar (processor.pattern, t, bar, length, grow, grown);
 
         for (int j = 0; j < 16; ++j)
@@ -219,7 +255,27 @@ void GreelAudioProcessorEditor::paintGrid (juce::Graphics& g, int length, float 
             const auto cx = gridX + ((float) j + 0.5f) * cellW;
             const auto v = processor.pattern.cell (t, j);
             const auto now = j == s;
+            const auto grownHere = v < 1 && grown[j].velocity > 0.0f && grown[j].parent >= 0 && j < length;
 
+            if (grownHere && grown[j].parent < j)
+            {
+                const auto fx = gridX + ((float) grown[j].parent + 0.5f) * cellW;
+                const auto top = cy - 5.0f - 11.0f - 0.08f * std::abs (cx - fx);
+                const Confined confined (g, { fx, top, cx - fx, cy - 4.0f - top }, getWidth());
+                if (confined.visible)
+                {
+                    juce::Path arc;
+                    arc.startNewSubPath (fx, cy - 5.0f);
+                    arc.quadraticTo ((fx + cx) / 2.0f, top, cx, cy - 4.0f);
+                    inkf (g, m * 0.16f * (now ? 2.2f : 1.0f));
+                    g.strokePath (arc, juce::PathStrokeType (0.9f));
+                }
+            }
+
+            // The hit, its effect mark and the hover ring stay within 12 of the centre and 18 above it.
+            const Confined confined (g, { cx - 12.0f, cy - 18.0f, 24.0f, 30.0f }, getWidth());
+            if (! confined.visible)
+                continue;
             if (v >= 1)
             {
                 const auto level = (float) v / 127.0f;
@@ -231,19 +287,9 @@ void GreelAudioProcessorEditor::paintGrid (juce::Graphics& g, int length, float 
                     effectMark (g, code, { cx, cy - 13.0f });
                 }
             }
-            else if (grown[j].velocity > 0.0f && grown[j].parent >= 0 && j < length)
+            else if (grownHere)
             {
                 const auto gv = grown[j].velocity;
-                const auto f = grown[j].parent;
-                if (f < j)
-                {
-                    const auto fx = gridX + ((float) f + 0.5f) * cellW;
-                    juce::Path arc;
-                    arc.startNewSubPath (fx, cy - 5.0f);
-                    arc.quadraticTo ((fx + cx) / 2.0f, cy - 5.0f - 11.0f - 0.08f * std::abs (cx - fx), cx, cy - 4.0f);
-                    inkf (g, m * 0.16f * (now ? 2.2f : 1.0f));
-                    g.strokePath (arc, juce::PathStrokeType (0.9f));
-                }
                 inkf (g, (gv * 0.45f + 0.3f) * m * (now ? 1.5f : 1.0f));
                 ring (g, cx, cy, 8.4f * gv + 2.8f, 1.0f);
             }
@@ -270,6 +316,10 @@ void GreelAudioProcessorEditor::paintRipples (juce::Graphics& g)
         const auto onGrid = r.step >= 0 && r.step < 16;
         const auto x = onGrid ? gridX + ((float) r.step + 0.5f) * cellW : 62.0f;
         const auto y = gridY + ((float) r.track + 0.5f) * cellH;
+        const auto radius = r.age * 2.0f * 26.0f + 6.0f;
+        const Confined confined (g, { x - radius - 0.5f, y - radius - 0.5f, 2.0f * radius + 1.0f, 2.0f * radius + 1.0f }, getWidth());
+        if (! confined.visible)
+            continue;
         inkf (g, (r.velocity * 0.6f + 0.4f) * (1.0f - 2.0f * r.age) * (r.grown ? 0.22f : 0.38f));
         ring (g, x, y, r.age * 2.0f * 26.0f + 6.0f, 1.0f);
     }
@@ -280,7 +330,11 @@ void GreelAudioProcessorEditor::paintTrackGlyphs (juce::Graphics& g)
     for (int t = 0; t < greel::numTracks; ++t)
     {
         const auto y = gridY + ((float) t + 0.5f) * cellH;
-        const auto level = processor.trackLevels[t].load();
+        // The glyph, its slash, its label and its sound's dot.
+        const Confined confined (g, { 32.0f, y - 16.0f, 60.0f, 36.0f }, getWidth());
+        if (! confined.visible)
+            continue;
+        const auto level = shown.levels[(size_t) t];
         const auto z = 1.0f + 0.25f * level;
         const auto selected = t == selectedTrack;
         const auto hovered = t == hoveredTrack;
@@ -313,6 +367,8 @@ void GreelAudioProcessorEditor::paintTrackGlyphs (juce::Graphics& g)
 
 void GreelAudioProcessorEditor::paintVoiceSelector (juce::Graphics& g)
 {
+    if (! visible (g, { 237.5f, 411.0f, 74.0f, 41.0f }))
+        return;
     const auto t = selectedTrack;
     g.setFont (greel::small (8.0f, 0.2f));
     ink (g, 0x66);
@@ -360,6 +416,8 @@ void GreelAudioProcessorEditor::paintMuteSolo (juce::Graphics& g)
     {
         const auto y = gridY + ((float) t + 0.5f) * cellH;
         const auto rowHovered = mouseRow == t;
+        if (! visible (g, { 681.0f, y - 7.0f, 66.0f, 14.0f }))
+            continue;
 
         struct Button
         {
@@ -415,6 +473,9 @@ void GreelAudioProcessorEditor::paintDropTarget (juce::Graphics& g)
 
 void GreelAudioProcessorEditor::paintTransport (juce::Graphics& g, int s)
 {
+    // The play button, the tempo box and the rate box.
+    if (! visible (g, { 47.0f, 417.0f, 183.0f, 30.0f }))
+        return;
     const auto synced = processor.shownSync.load();
     const auto tempoHovered = inside (mousePos, 102.5f, 162.5f, 421.0f, 443.0f);
     const juce::Rectangle<float> tempoBox (102.5f, 421.0f, 60.0f, 22.0f);
@@ -457,6 +518,8 @@ void GreelAudioProcessorEditor::paintTransport (juce::Graphics& g, int s)
 
 void GreelAudioProcessorEditor::paintTextButtons (juce::Graphics& g)
 {
+    if (! visible (g, { 230.0f, 12.0f, 506.0f, 22.0f }))
+        return;
     g.setFont (greel::small (9.0f, 0.22f));
     ink (g, inside (mousePos, 650.0f, 736.0f, 12.0f, 34.0f) || browserOpen ? 0xF2 : 0x52);
     text (g, "FILE", 650.0f, 12.0f, 86.0f, 22.0f, juce::Justification::centredRight);

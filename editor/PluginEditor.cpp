@@ -106,6 +106,12 @@ void GreelAudioProcessorEditor::resized()
 
 void GreelAudioProcessorEditor::timerCallback()
 {
+    for (const auto& area : tick())
+        repaint (area);
+}
+
+juce::RectangleList<int> GreelAudioProcessorEditor::tick()
+{
     // Unsigned arithmetic: the count may wrap after years of playing.
     const auto n = (unsigned) processor.hitLogCount.load();
     auto read = (unsigned) hitLogRead;
@@ -129,7 +135,7 @@ void GreelAudioProcessorEditor::timerCallback()
     ripples.erase (std::remove_if (ripples.begin(), ripples.end(), [] (const Ripple& r) { return r.age > 0.5f; }),
                    ripples.end());
 
-    repaint();
+    return takeChangedArea();
 }
 
 void GreelAudioProcessorEditor::bindTrackSliders()

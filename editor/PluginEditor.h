@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
     void fileDragMove (const juce::StringArray&, int x, int y) override;
 
     void timerCallback() override;
+    // One tick of the timer: new hits become ripples, ripples age; returns what must be repainted.
+    juce::RectangleList<int> tick();
 
     struct Cell
     {
@@ -106,6 +109,27 @@ public:
     std::vector<Ripple> ripples;
     int hitLogRead = 0;
 
+    // What the screen shows, so that a tick repaints only what changed (EditorFrames.cpp).
+    struct Shown
+    {
+        // Parameters, cells, effect codes, the mouse and the editor's own modes: when any of
+        // these changes, the whole face is repainted.
+        static constexpr int faceSize = 7 + 3 * 8 + 2 * 128 + 9;
+        std::array<float, faceSize> face {};
+        std::array<const void*, 9> kits {};
+        std::array<juce::String, 8> names;
+        // What moves while the machine plays, repainted where it is.
+        int step = -1, bar = 0;
+        std::array<float, 8> levels {};
+        std::vector<juce::Rectangle<int>> ripples;
+        bool valid = false;
+    };
+    Shown shown;
+    // What the editor would show now.
+    Shown capture() const;
+    // The parts of the face that differ from what it last showed, which becomes what it shows.
+    juce::RectangleList<int> takeChangedArea();
+
 private:
     // Parameters in their own units; setting goes through the parameter object so that
     // attachments and the host hear of it.
@@ -118,6 +142,8 @@ private:
     int dropTargetAt (juce::Point<float>) const;
     void pressPlay();
     void clearTrack (int track);
+
+    void addStepArea (juce::RectangleList<int>& area, const Shown& frame) const;
 
     // Drawing, in the order paint runs it.
     void paintGrid (juce::Graphics&, int length, float grow, int shownStep, int bar);

@@ -447,13 +447,40 @@ void Engine::stepVoice (Hit& hit, float& left, float& right) noexcept
     right += outRight * hit.velocity * hit.gainRight;
 }
 
+bool Engine::anySounding() const noexcept
+{
+    for (const auto& hit : voices)
+        if (hit.active)
+            return true;
+    return false;
+}
+
+void Engine::renderSilence (int count) noexcept
+{
+    // Meters that have fallen to zero stay there: the factor need not be worked out.
+    bool metersMove = false;
+    for (float m : meters)
+        metersMove = metersMove || m != 0.0f;
+    if (metersMove)
+    {
+        const float k = std::pow (0.9992f, (float) count);
+        for (auto& m : meters)
+            m *= k;
+    }
+    if (count > 0 && tables.recordingUnderWay())
+        tables.record (vectorPath, 2 * count);
+}
+
 void Engine::render (float* left, float* right, int count) noexcept
 {
+    if (count < 1 || ! anySounding())
+    {
+        renderSilence (count);
+        return;
+    }
     const float k = std::pow (0.9992f, (float) count);
     for (auto& m : meters)
         m *= k;
-    if (count < 1)
-        return;
     // Voices with a lane form are grouped by family, four at a time, those reading a recorded
     // part apart from those working it out; the rest render one by one.
     constexpr int buckets = 2 * lanes::kernelCount;

@@ -39,5 +39,8 @@ struct Engine
     static void renderAlone (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept;
     // Adds the next count samples of every sounding voice; never clears the buffers.
     void render (float* left, float* right, int count) noexcept;
+    bool anySounding() const noexcept;
+    // What a render does when no voice sounds: the meters fall and a recording under way goes on.
+    void renderSilence (int count) noexcept;
 };
 } // namespace greel

@@ -34,6 +34,7 @@ public:
     void play (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept;
     // Carries the recording under way on by up to `samples` samples.
     void record (lanes::VectorPath path, int samples) noexcept;
+    bool recordingUnderWay() const noexcept { return recording >= 0 || partRecording >= 0; }
 
 private:
     struct Slot

@@ -66,12 +66,43 @@ void Limiter::prepare (double newSampleRate)
     stretchGains.assign ((size_t) delayLength, 0.0f);
     blockMaximum = 0.0f;
     writeIndex = 0;
+    zerosIn = 0;
+    resting = false;
     gain = 1.0f;
     attack = (float) (1.0 - std::exp (-1.0 / (0.0005 * newSampleRate)));
     release = (float) (1.0 - std::exp (-1.0 / (0.12 * newSampleRate)));
 }
 
 void Limiter::process (float* left, float* right, int count) noexcept
+{
+    zerosIn = 0;
+    resting = false;
+    limit (left, right, count);
+}
+
+void Limiter::processSilence (float* left, float* right, int count) noexcept
+{
+    if (resting)
+    {
+        writeIndex = (int) ((writeIndex + (int64_t) count) % delayLength);
+        return;
+    }
+    limit (left, right, count);
+    zerosIn = (int) std::min<int64_t> ((int64_t) zerosIn + count, delayLength);
+    // With the window all zeros the target is 1; a gain that its step towards 1 leaves where it is
+    // then stays, and every output is a zero times it.
+    const float g = gain;
+    resting = zerosIn == delayLength && g + (1.0f - g) * (g > 1.0f ? attack : release) == g;
+    if (resting)
+    {
+        // The previous block's tails inside the window are zeros by now; those outside it are
+        // never read again, so clearing them all keeps the next start of a block from seeing them.
+        std::fill (tailMaxima.begin(), tailMaxima.end(), 0.0f);
+        blockMaximum = 0.0f;
+    }
+}
+
+void Limiter::limit (float* left, float* right, int count) noexcept
 {
     // In stretches up to the ring's end, so that within one the ring positions simply follow the samples.
     while (count > 0)

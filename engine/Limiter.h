@@ -32,8 +32,19 @@ struct Limiter
     bool isPrepared() const noexcept { return ! peaks.empty(); }
     // Limits to 0.92 with a hard clip at full scale, in place.
     void process (float* left, float* right, int count) noexcept;
+    // The same for a stretch of input known to be all zeros (positive ones). Once the look-ahead
+    // holds only zeros and the gain no longer moves, the output is zeros too and nothing but the
+    // ring position changes, so it is left as the caller cleared it.
+    void processSilence (float* left, float* right, int count) noexcept;
+    bool isResting() const noexcept { return resting; }
 
 private:
+    // Zeros that have come in since the last other input, counted up to delayLength.
+    int zerosIn = 0;
+    // Only zeros in the look-ahead and a gain the release step leaves as it is.
+    bool resting = false;
+
+    void limit (float* left, float* right, int count) noexcept;
     void startBlock() noexcept;
     // count samples from writeIndex, not past the ring's end.
     void processStretch (float* left, float* right, int count) noexcept;

@@ -6,10 +6,14 @@
 
 namespace greel
 {
+// Shows a file's folder in the system's file browser without leaving a child process behind.
+void showInFileBrowser (const juce::File& file);
+
 // The "MIDI" handle: dragged, it hands the beat's file to the host; clicked, it puts a
 // copy on the Desktop.
 class MidiDrag : public juce::Component,
-                 public juce::SettableTooltipClient
+                 public juce::SettableTooltipClient,
+                 private juce::Timer
 {
 public:
     void mouseDown (const juce::MouseEvent&) override;
@@ -28,6 +32,15 @@ public:
     {
         juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, false, source);
     };
-    std::function<void (const juce::File&)> reveal = [] (const juce::File& file) { file.revealToUser(); };
+    std::function<void (const juce::File&)> reveal = showInFileBrowser;
+
+    // How long the handle says where a click's file went when there is no Desktop for it.
+    int noticeMilliseconds = 6000;
+
+private:
+    void showWhereItWent (const juce::File& file);
+    void timerCallback() override;
+
+    juce::String label { "MIDI" }, usualTooltip;
 };
 } // namespace greel

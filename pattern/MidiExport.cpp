@@ -52,6 +52,10 @@ juce::MidiFile GreelAudioProcessor::makeMidiFile (int bars) const
     }
 
     sequence.updateMatchedPairs();
+    // A host sizes the imported region by the track's end: it must close the last bar, not the
+    // last note-off, or the loop falls short and drifts. A late roll or flam may run past it.
+    const double barsEnd = (double) steps * stepBeats * ticksPerBeat;
+    sequence.addEvent (juce::MidiMessage::endOfTrack(), std::max (barsEnd, sequence.getEndTime()));
     juce::MidiFile file;
     file.setTicksPerQuarterNote (960);
     file.addTrack (sequence);

@@ -59,11 +59,14 @@ void GreelAudioProcessor::prepareToPlay (double newSampleRate, int)
     freePpq = 0.0;
     hostPosition.reset();
     clearPending();
+    for (auto& last : lastTrackInputs)
+        last = TrackInputs();
 }
 
 void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    blockHitCount = 0;
     buffer.clear();
     const int numSamples = buffer.getNumSamples();
     if (buffer.getNumChannels() < 2 || numSamples <= 0)
@@ -75,8 +78,6 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     bool soloActive = false;
     for (auto* solo : soloParams)
         soloActive = soloActive || solo->load() > 0.5f;
-
-    copyTrackSettings (legacy);
 
     const Transport transport = readTransport();
     if (transport.running)
@@ -91,6 +92,12 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const int count = collectEvents (events, numSamples, midi, soloActive);
     blockStartSample += numSamples;
 
+    // Voices start only here, so once none sounds none does until the next start.
+    voicesMaySound = voicesMaySound && engine.anySounding();
+    // The engine's settings and sources are for hits starting now and for voices still on a kit.
+    if (count > 0 || voicesMaySound)
+        copyTrackSettings (legacy);
+
     // Stable insertion sort by offset: same-sample events keep their collection order
     // (pending hits in slot order, then MIDI in buffer order); std::stable_sort may allocate.
     for (int i = 1; i < count; ++i)
@@ -102,57 +109,92 @@ void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         events[j] = e;
     }
 
+    // Nothing starts and nothing sounds: the engine adds nothing, so the block stays the zeros it
+    // was cleared to and only the limiter's look-ahead can still make it sound.
+    const bool silent = count == 0 && ! previewHit.active && ! voicesMaySound;
+
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
-    int pos = 0;
-    for (int i = 0; i < count; ++i)
+    if (silent)
     {
-        if (events[i].offset > pos)
-        {
-            engine.render (left + pos, right + pos, events[i].offset - pos);
-            pos = events[i].offset;
-        }
-        startEvent (events[i]);
+        engine.renderSilence (numSamples);
     }
-    engine.render (left + pos, right + pos, numSamples - pos);
+    else
+    {
+        int pos = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (events[i].offset > pos)
+            {
+                engine.render (left + pos, right + pos, events[i].offset - pos);
+                pos = events[i].offset;
+            }
+            startEvent (events[i]);
+        }
+        engine.render (left + pos, right + pos, numSamples - pos);
+        renderPreview (left, right, numSamples);
+    }
 
-    renderPreview (left, right, numSamples);
-
+    // Single values the editor polls: no ordering with anything else is needed.
     for (int t = 0; t < 8; ++t)
-        trackLevels[t].store (engine.meters[t]);
+        trackLevels[t].store (engine.meters[t], std::memory_order_relaxed);
 
-    const float master = decibelsToGain (levelParam->load());
-    buffer.applyGain (0, 0, numSamples, master);
-    buffer.applyGain (1, 0, numSamples, master);
+    if (! silent)
+    {
+        const float master = decibelsToGain (levelParam->load());
+        buffer.applyGain (0, 0, numSamples, master);
+        buffer.applyGain (1, 0, numSamples, master);
+    }
 
     if (limiter.isPrepared())
-        limiter.process (left, right, numSamples);
+    {
+        if (silent)
+            limiter.processSilence (left, right, numSamples);
+        else
+            limiter.process (left, right, numSamples);
+    }
 }
 
 void GreelAudioProcessor::copyTrackSettings (const greel::Kit* legacy) noexcept
 {
+    bool sourcesMoved = legacy != lastLegacyKit;
+    lastLegacyKit = legacy;
     for (int t = 0; t < 8; ++t)
     {
         auto& s = engine.settings[t];
         s.tune = tuneParams[t]->load();
-        s.decay = 0.25f * std::pow (2.0f, 4.0f * decayParams[t]->load());
         s.tone = toneParams[t]->load();
-        s.level = decibelsToGain (lvlParams[t]->load());
         s.pan = panParams[t]->load();
         s.voice = (int) voiceParams[t]->load();
+        // The powers are worked out only when their parameter has moved.
+        auto& last = lastTrackInputs[t];
+        if (const float decay = decayParams[t]->load(); ! (decay == last.decay))
+        {
+            last.decay = decay;
+            s.decay = 0.25f * std::pow (2.0f, 4.0f * decay);
+        }
+        if (const float lvl = lvlParams[t]->load(); ! (lvl == last.level))
+        {
+            last.level = lvl;
+            s.level = decibelsToGain (lvl);
+        }
 
-        auto& source = engine.sources[t];
+        greel::Engine::TrackSource next;
         if (const auto* own = trackKitPtrs[t].load (std::memory_order_acquire))
-            source = { own, 0 };
+            next = { own, 0 };
         else if (legacy != nullptr && legacy->assigned[(size_t) t] >= 0)
-            source = { legacy, legacy->assigned[(size_t) t] };
-        else
-            source = { nullptr, -1 };
+            next = { legacy, legacy->assigned[(size_t) t] };
+        auto& source = engine.sources[t];
+        sourcesMoved = sourcesMoved || next.kit != source.kit || next.slice != source.slice;
+        source = next;
     }
 
     // A slowed-down slice can outlast the grace period of a replaced kit, so a voice whose kit is
     // no longer published stops in the first block that sees the replacement, long before that
     // kit may be freed. Only published kits are dereferenced: a stale address is merely compared.
+    // Voices start only on published kits, so while nothing is replaced there is nothing to stop.
+    if (! sourcesMoved)
+        return;
     for (auto& voice : engine.voices)
     {
         if (! voice.active || voice.kit == nullptr)
@@ -332,6 +374,7 @@ void GreelAudioProcessor::queueStep (int track, int64_t step, int stepInBar, int
             return; // a full pool drops the sub-hit
 
         slot->active = true;
+        ++pendingHits;
         const double samples = sub.offset * samplesPerStep + shift + stepOffset;
         slot->dueSample = (int64_t) std::round (samples) + blockStartSample;
         slot->beat = tr.ppq + samples / tr.samplesPerBeat;
@@ -359,6 +402,8 @@ void GreelAudioProcessor::retimePending (const Transport& tr) noexcept
     if (tr.samplesPerBeat == lastSamplesPerBeat)
         return;
     lastSamplesPerBeat = tr.samplesPerBeat;
+    if (pendingHits == 0)
+        return;
     for (auto& group : pending)
         for (auto& slot : group)
             if (slot.active && slot.samplesPerBeat != tr.samplesPerBeat)
@@ -370,9 +415,12 @@ void GreelAudioProcessor::retimePending (const Transport& tr) noexcept
 
 void GreelAudioProcessor::clearPending() noexcept
 {
+    if (pendingHits == 0)
+        return;
     for (auto& group : pending)
         for (auto& slot : group)
             slot = PendingHit();
+    pendingHits = 0;
 }
 
 bool GreelAudioProcessor::trackSilenced (int track, bool soloActive) const noexcept
@@ -385,8 +433,8 @@ int GreelAudioProcessor::collectEvents (Event* events, int numSamples, const juc
 {
     int count = 0;
     const int64_t blockEnd = blockStartSample + numSamples;
-    for (auto& group : pending)
-        for (auto& slot : group)
+    for (int g = 0; g < 64 && pendingHits > 0; ++g)
+        for (auto& slot : pending[g])
         {
             if (! slot.active || slot.dueSample >= blockEnd)
                 continue;
@@ -394,8 +442,10 @@ int GreelAudioProcessor::collectEvents (Event* events, int numSamples, const juc
             {
                 const int offset = (int) std::clamp<int64_t> (slot.dueSample - blockStartSample, 0, numSamples - 1);
                 events[count++] = { offset, slot.track, slot.velocity, slot.grown, slot.tuneOffset, slot.decayScale };
+                blockHits[blockHitCount++] = { offset, slot.track, slot.velocity };
             }
             slot = PendingHit();
+            --pendingHits;
         }
 
     for (const auto metadata : midi)
@@ -444,6 +494,7 @@ void GreelAudioProcessor::startEvent (const Event& event) noexcept
     }
 
     ++hitSerial;
+    voicesMaySound = true;
     engine.voices[index].start (t, event.velocity, settings, engine.sampleRate, kit, slice, hitSerial);
 
     if (t == 2)

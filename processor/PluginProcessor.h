@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -108,6 +109,7 @@ public:
     std::atomic<float>* soloParams[8] {};
 
     PendingHit pending[64][8];
+    int pendingHits = 0; // active slots in the pool, so an empty pool is neither scanned nor cleared
     int64_t blockStartSample = 0;
     double freePpq = 0.0;
     double lastPpq = -1.0;
@@ -149,6 +151,17 @@ public:
     std::atomic<int> hitLog[128];
     std::atomic<int> hitLogCount { 0 };
 
+    // The pattern's hits started in the last block (not those of incoming MIDI notes), in slot
+    // order, for a host that sends the beat on as MIDI. Audio thread only.
+    struct BlockHit
+    {
+        int offset;
+        int track;
+        float velocity;
+    };
+    BlockHit blockHits[512] {};
+    int blockHitCount = 0;
+
 private:
     // A hit due inside the current block.
     struct Event
@@ -176,6 +189,16 @@ private:
         double swingBeats = 0.0;
         int length = 16;
     };
+
+    // The decay and level values the engine's settings were last worked from; NaN until the first block.
+    struct TrackInputs
+    {
+        float decay = std::numeric_limits<float>::quiet_NaN();
+        float level = std::numeric_limits<float>::quiet_NaN();
+    };
+    TrackInputs lastTrackInputs[8];
+    const greel::Kit* lastLegacyKit = nullptr; // compared only, never read through
+    bool voicesMaySound = false; // false only when no engine voice sounds
 
     void copyTrackSettings (const greel::Kit* legacy) noexcept;
     Transport readTransport() noexcept;

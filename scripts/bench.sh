@@ -9,7 +9,7 @@ build="$root/build-bench"
 jobs=$(nproc)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGREEL_TESTS=OFF -DGREEL_BENCHMARKS=ON
-cmake --build "$build" -j "$jobs" --target engine_bench processor_bench analysis_bench editor_bench
+cmake --build "$build" -j "$jobs" --target engine_bench processor_bench analysis_bench editor_bench editor_load
 
 # Medians of five runs: the machine may be busy with other work.
 args=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_display_aggregates_only=true)
@@ -17,8 +17,15 @@ args=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchm
 "$build/bench/processor/processor_bench" "${args[@]}"
 "$build/bench/usersound/analysis_bench" "${args[@]}"
 # The editor paints into a software image, but JUCE's GUI still wants a display.
+# The open editor's message thread, still and playing, in a real window (10 s each).
 if [ -n "${DISPLAY:-}" ]; then
     "$build/bench/editor/editor_bench" "${args[@]}"
+    "$build/bench/editor/editor_load" 10
 else
     xvfb-run -a "$build/bench/editor/editor_bench" "${args[@]}"
+    xvfb-run -a "$build/bench/editor/editor_load" 10
 fi
+
+# The machine against its peers through real LV2 and VST3 hosting (installs DrumGizmo and
+# Hydrogen's samples from Debian); bench/peers/run.sh says how.
+BUILD="$build" JOBS="$jobs" bash "$root/bench/peers/run.sh"

@@ -14,6 +14,10 @@ mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/QV Greel.vst3" "$HOME/.lv2/QV Greel.lv2"
 cp -r "$artefacts/VST3/QV Greel.vst3" "$HOME/.vst3/"
 cp -r "$artefacts/LV2/QV Greel.lv2" "$HOME/.lv2/"
+# The beats as VST3 presets, where hosts' preset browsers look; presets of the user's own there stay.
+vst3presets="$HOME/.vst3/presets/Pellmore Audio/QV Greel"
+mkdir -p "$vst3presets"
+cp "$build/presets/beats/vst3/"*.vstpreset "$vst3presets/"
 # The standalone program with its menu entry and icons, under the user's own data folder.
 cmake --install "$build" --prefix "$HOME/.local" > /dev/null
 if command -v update-desktop-database > /dev/null; then
@@ -23,6 +27,7 @@ fi
 echo
 echo "Installed:"
 echo "  VST3        $HOME/.vst3/QV Greel.vst3"
+echo "  VST3 beats  $vst3presets"
 echo "  LV2         $HOME/.lv2/QV Greel.lv2"
 echo "  Standalone  $HOME/.local/bin/qv-greel (menu entry \"QV Greel\": $HOME/.local/share/applications/qv-greel.desktop)"
 echo "  greel tool  $build/tools/greel"

@@ -1,10 +1,9 @@
-#include "tools/Args.h"
-#include "tools/Commands.h"
+#include "tools/Command.h"
+#include "tools/Options.h"
 #include "usersound/Kit.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace greel::cli
@@ -50,30 +49,30 @@ bool readSound (const juce::File& file, Sound& sound)
     return true;
 }
 
-void printText (const Kit& kit)
+void printText (const Console& console, const Kit& kit)
 {
-    std::printf ("slice start length peak strength centroid bands flatness periodicity pitch decay attack bursts\n");
+    console.print ("slice start length peak strength centroid bands flatness periodicity pitch decay attack bursts\n");
     for (size_t i = 0; i < kit.slices.size(); ++i)
     {
         const auto& s = kit.slices[i];
-        std::printf ("%zu %d %d %.6f %.6f %.2f %.4f,%.4f,%.4f,%.4f,%.4f %.6f %.4f %.2f %.4f %.4f %d\n", i, s.start,
+        console.print ("%zu %d %d %.6f %.6f %.2f %.4f,%.4f,%.4f,%.4f,%.4f %.6f %.4f %.2f %.4f %.4f %d\n", i, s.start,
                      s.length, (double) s.peak, (double) s.strength, (double) s.centroid, (double) s.bands[0],
                      (double) s.bands[1], (double) s.bands[2], (double) s.bands[3], (double) s.bands[4],
                      (double) s.flatness, (double) s.periodicity, (double) s.pitch, (double) s.decay,
                      (double) s.attack, s.bursts);
     }
-    std::printf ("track slice score\n");
+    console.print ("track slice score\n");
     for (int t = 0; t < 8; ++t)
-        std::printf ("%s %d %.4f\n", drumNames[t], kit.assigned[(size_t) t], (double) kit.assignedScore[(size_t) t]);
+        console.print ("%s %d %.4f\n", drumNames[t], kit.assigned[(size_t) t], (double) kit.assignedScore[(size_t) t]);
 }
 
-void printJson (const Kit& kit)
+void printJson (const Console& console, const Kit& kit)
 {
-    std::printf ("{\"rate\": %.1f, \"samples\": %zu, \"slices\": [", kit.rate, kit.mono.size());
+    console.print ("{\"rate\": %.1f, \"samples\": %zu, \"slices\": [", kit.rate, kit.mono.size());
     for (size_t i = 0; i < kit.slices.size(); ++i)
     {
         const auto& s = kit.slices[i];
-        std::printf ("%s\n  {\"start\": %d, \"length\": %d, \"peak\": %.6f, \"strength\": %.6f, \"centroid\": %.3f, "
+        console.print ("%s\n  {\"start\": %d, \"length\": %d, \"peak\": %.6f, \"strength\": %.6f, \"centroid\": %.3f, "
                      "\"bands\": [%.6f, %.6f, %.6f, %.6f, %.6f], \"flatness\": %.6f, \"periodicity\": %.6f, "
                      "\"pitch\": %.3f, \"decay\": %.6f, \"attack\": %.6f, \"bursts\": %d}",
                      i == 0 ? "" : ",", s.start, s.length, (double) s.peak, (double) s.strength, (double) s.centroid,
@@ -81,36 +80,38 @@ void printJson (const Kit& kit)
                      (double) s.bands[4], (double) s.flatness, (double) s.periodicity, (double) s.pitch,
                      (double) s.decay, (double) s.attack, s.bursts);
     }
-    std::printf ("],\n \"tracks\": [");
+    console.print ("],\n \"tracks\": [");
     for (int t = 0; t < 8; ++t)
-        std::printf ("%s\n  {\"track\": \"%s\", \"slice\": %d, \"score\": %.6f}", t == 0 ? "" : ",", drumNames[t],
+        console.print ("%s\n  {\"track\": \"%s\", \"slice\": %d, \"score\": %.6f}", t == 0 ? "" : ",", drumNames[t],
                      kit.assigned[(size_t) t], (double) kit.assignedScore[(size_t) t]);
-    std::printf ("]}\n");
+    console.print ("]}\n");
 }
 } // namespace
 
-int analyseCommand (int argc, char** argv)
+CommandRun analyseCommand (CLI::App& app)
 {
-    if (argc < 3 || juce::String (argv[2]).startsWith ("--"))
-        return usageError ("analyse wants a file: greel analyse FILE [--json]");
-    Args args (argc, argv, 3, { "json" });
-    if (! args.error().empty())
-        return usageError (args.error());
-
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
-    Sound sound;
-    if (! readSound (file, sound))
+    struct AnalyseOptions
     {
-        std::fprintf (stderr, "greel: cannot read '%s'\n", argv[2]);
-        return 1;
-    }
+        std::string file;
+        bool json = false;
+    };
+    auto o = std::make_shared<AnalyseOptions>();
+    addText (app, "file", "FILE", o->file, "the recording (WAV, AIFF, FLAC, Ogg, MP3)", existingFile, Need::required);
+    addFlag (app, "--json", o->json, "print the slices and tracks as JSON");
 
-    Kit kit;
-    kit.analyse (std::move (sound.mono), sound.rate, std::move (sound.left), std::move (sound.right));
-    if (args.has ("json"))
-        printJson (kit);
-    else
-        printText (kit);
-    return 0;
+    return [o] (const Console& console)
+    {
+        Sound sound;
+        if (! readSound (juce::File::getCurrentWorkingDirectory().getChildFile (o->file), sound))
+            return console.refuse ("cannot read '" + o->file + "' as a sound");
+
+        Kit kit;
+        kit.analyse (std::move (sound.mono), sound.rate, std::move (sound.left), std::move (sound.right));
+        if (o->json)
+            printJson (console, kit);
+        else
+            printText (console, kit);
+        return 0;
+    };
 }
 } // namespace greel::cli

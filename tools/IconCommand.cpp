@@ -1,31 +1,31 @@
 #include "standalone/MachineIcon.h"
-#include "tools/Args.h"
-#include "tools/Commands.h"
+#include "tools/Command.h"
+#include "tools/Options.h"
+#include "tools/OutputFile.h"
 
-#include <cstdio>
+#include <memory>
 
 namespace greel::cli
 {
-int iconCommand (int argc, char** argv)
+CommandRun iconCommand (CLI::App& app)
 {
-    Args args (argc, argv, 2, {});
-    if (! args.has ("out"))
-        return usageError ("icon needs --out FILE.png");
-    const long size = args.integer ("size", 256);
-    if (! args.error().empty())
-        return usageError (args.error());
-    if (size < 16 || size > 1024)
-        return usageError ("--size must lie in 16 .. 1024");
-
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("out"));
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    if (! out.openedOk() || ! png.writeImageToStream (paintMachineIcon ((int) size), out))
+    struct IconOptions
     {
-        std::fprintf (stderr, "greel icon: cannot write %s\n", args.get ("out").c_str());
-        return 1;
-    }
-    return 0;
+        long size = 256;
+        std::string out;
+    };
+    auto o = std::make_shared<IconOptions>();
+    addWhole (app, "--size", o->size, 16, 1024, "width and height in pixels");
+    addText (app, "--out", "FILE.png", o->out, "the PNG file to write", fileToWrite, Need::required);
+
+    return [o] (const Console& console)
+    {
+        const auto icon = paintMachineIcon ((int) o->size);
+        if (auto problem = writeStreamSafely (o->out, [&] (juce::OutputStream& out)
+                                              { return juce::PNGImageFormat().writeImageToStream (icon, out); });
+            ! problem.empty())
+            return console.fail (problem);
+        return 0;
+    };
 }
 } // namespace greel::cli

@@ -1,21 +1,19 @@
 #include "tools/MachineOptions.h"
 
 #include "processor/PluginProcessor.h"
+#include "tools/Options.h"
 #include "tools/PatternText.h"
+#include "tools/StateFile.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace greel::cli
 {
-const char* const machineOptionsHelp =
-    "  --state FILE        start from a saved state block\n"
-    "  --set id=value      a parameter in its own range (bools 0/1, choices by index); repeatable\n"
-    "  --pattern HEX256    the cells, two hex digits each, track-major\n"
-    "  --effects HEX128    the effect codes, one hex digit each\n"
-    "  --sample T=FILE     load an audio file onto track T (0..7); repeatable\n";
-
 namespace
 {
+const char* const heading = "Machine options (applied in this order)";
+
 bool splitPair (const std::string& text, std::string& name, std::string& value)
 {
     const auto equals = text.find ('=');
@@ -33,63 +31,115 @@ bool parseNumber (const std::string& text, double& value)
     return ! text.empty() && *end == '\0';
 }
 
-std::string loadState (const std::string& path, GreelAudioProcessor& machine)
+std::string checkAssignment (const std::string& text)
 {
-    juce::MemoryBlock block;
-    if (! juce::File::getCurrentWorkingDirectory().getChildFile (path).loadFileAsData (block))
-        return "cannot read state file '" + path + "'";
-    machine.setStateInformation (block.getData(), (int) block.getSize());
+    std::string id, value;
+    double number = 0.0;
+    if (! splitPair (text, id, value) || ! parseNumber (value, number))
+        return "'" + text + "' is not id=number";
     return {};
 }
 
-std::string setParameter (const std::string& assignment, GreelAudioProcessor& machine)
+std::string checkSample (const std::string& text)
 {
-    std::string id, text;
-    double value = 0.0;
-    if (! splitPair (assignment, id, text) || ! parseNumber (text, value))
-        return "--set wants id=number, not '" + assignment + "'";
-    auto* parameter = machine.apvts.getParameter (id);
+    std::string track, path;
+    if (! splitPair (text, track, path) || track.size() != 1 || track[0] < '0' || track[0] > '7')
+        return "'" + text + "' is not T=FILE with a track T from 0 to 7";
+    return existingFile (path);
+}
+
+std::string setParameter (GreelAudioProcessor& machine, const std::string& id, double value, const std::string& given)
+{
+    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (machine.apvts.getParameter (id));
     if (parameter == nullptr)
-        return "no parameter '" + id + "'";
+        return "--set: there is no parameter '" + id + "' (greel params lists them)";
     const auto range = parameter->getNormalisableRange();
-    if (! (value >= range.start && value <= range.end))
-        return "--set " + id + " must lie in " + juce::String (range.start).toStdString() + " .. "
-               + juce::String (range.end).toStdString();
+    // Switches, counts and choices take whole numbers: a choice by its index.
+    const bool whole = range.interval >= 1.0f;
+    if (! (value >= range.start && value <= range.end) || (whole && value != std::floor (value)))
+    {
+        auto takes = id + " takes " + (whole ? "a whole number " : "") + juce::String (range.start).toStdString() + ".."
+                     + juce::String (range.end).toStdString();
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+            takes += " (" + choice->choices.joinIntoString (", ").toStdString() + ")";
+        return "--set: '" + given + "' is out of range; " + takes;
+    }
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
     return {};
 }
 
-std::string loadSample (const std::string& assignment, GreelAudioProcessor& machine)
+std::string loadSample (GreelAudioProcessor& machine, const std::string& assignment)
 {
-    std::string trackText, path;
-    double track = -1.0;
-    if (! splitPair (assignment, trackText, path) || ! parseNumber (trackText, track) || track < 0 || track > 7
-        || track != (int) track)
-        return "--sample wants T=FILE with T 0..7, not '" + assignment + "'";
-    const int t = (int) track;
+    std::string track, path;
+    splitPair (assignment, track, path);
+    const int t = track[0] - '0';
     const auto before = machine.trackKits[t];
     machine.loadTrackSample (t, juce::File::getCurrentWorkingDirectory().getChildFile (path));
     if (machine.trackKits[t] == before)
-        return "'" + path + "' could not be read as a sound of 64 samples or more";
+        return "--sample: '" + path + "' could not be read as a sound of 64 samples or more";
     return {};
 }
 } // namespace
 
-std::string applyMachineOptions (const Args& args, GreelAudioProcessor& machine)
+void MachineOptions::addTo (CLI::App& app)
 {
-    if (args.has ("state"))
-        if (auto problem = loadState (args.get ("state"), machine); ! problem.empty())
+    declared = {
+        addText (app, "--state", "FILE", state, "start from a saved state block (greel state --out)", existingFile),
+        addTexts (app, "--set", "ID=VALUE", sets,
+                  "a parameter in its own range, bools 0/1, choices by index; greel params lists them", checkAssignment),
+        addText (app, "--pattern", "HEX256", pattern, "the cells, two hex digits each (00..7f), track-major",
+                 patternHexProblem),
+        addText (app, "--effects", "HEX128", effects, "the effect codes, one hex digit each (0..9), track-major",
+                 effectsHexProblem),
+        addTexts (app, "--sample", "T=FILE", samples, "load an audio file onto track T (0..7)", checkSample),
+    };
+    group (declared, heading);
+}
+
+std::string MachineOptions::firstGiven() const
+{
+    return greel::cli::firstGiven (declared);
+}
+
+std::string MachineOptions::applyTo (GreelAudioProcessor& machine, const Settings& settings) const
+{
+    if (! state.empty())
+    {
+        juce::MemoryBlock block;
+        std::unique_ptr<juce::XmlElement> xml;
+        if (auto problem = readStateBlock (state, block, xml); ! problem.empty())
+            return "--state: " + problem;
+        machine.setStateInformation (block.getData(), (int) block.getSize());
+    }
+    for (const auto& [id, value] : settings)
+        if (auto problem = setParameter (machine, id, value, id); ! problem.empty())
             return problem;
-    for (const auto& assignment : args.all ("set"))
-        if (auto problem = setParameter (assignment, machine); ! problem.empty())
+    for (const auto& assignment : sets)
+    {
+        std::string id, text;
+        double value = 0.0;
+        splitPair (assignment, id, text);
+        parseNumber (text, value);
+        if (auto problem = setParameter (machine, id, value, assignment); ! problem.empty())
             return problem;
-    if (args.has ("pattern") && ! readPatternHex (args.get ("pattern"), machine.pattern))
-        return "--pattern wants 256 hex digits, two per cell, each 00..7f";
-    if (args.has ("effects") && ! readEffectsHex (args.get ("effects"), machine.pattern))
-        return "--effects wants 128 hex digits, one per cell, each 0..9";
-    for (const auto& assignment : args.all ("sample"))
-        if (auto problem = loadSample (assignment, machine); ! problem.empty())
+    }
+    if (! pattern.empty())
+        readPatternHex (pattern, machine.pattern);
+    if (! effects.empty())
+        readEffectsHex (effects, machine.pattern);
+    for (const auto& assignment : samples)
+        if (auto problem = loadSample (machine, assignment); ! problem.empty())
             return problem;
     return {};
+}
+
+std::string parameterHint (const std::string& word)
+{
+    auto id = word.substr (word.find_first_not_of ('-') == std::string::npos ? word.size() : word.find_first_not_of ('-'));
+    id = id.substr (0, id.find ('='));
+    GreelAudioProcessor machine;
+    if (id.empty() || machine.apvts.getParameter (id) == nullptr)
+        return {};
+    return "a parameter is set with --set " + id + "=VALUE";
 }
 } // namespace greel::cli

@@ -1,19 +1,39 @@
 #pragma once
 
-#include "tools/Args.h"
-
 #include <string>
+#include <utility>
+#include <vector>
 
 class GreelAudioProcessor;
 
+namespace CLI
+{
+class App;
+class Option;
+} // namespace CLI
+
 namespace greel::cli
 {
-// Sets up a machine from the shared options, in this order: --state FILE (a saved block),
-// every --set id=value (plain value in the parameter's own range; bools 0/1, choices by index),
-// --pattern HEX256, --effects HEX128, and every --sample T=FILE. Returns the first problem,
-// or an empty string when all were applied.
-std::string applyMachineOptions (const Args& args, GreelAudioProcessor& machine);
+// The options that set up a machine, declared and applied the same way by every command that
+// has one. A new option is a field here, a line in addTo and a step in applyTo.
+struct MachineOptions
+{
+    std::string state, pattern, effects;
+    std::vector<std::string> sets, samples;
+    std::vector<CLI::Option*> declared;
 
-// One line per option, for usage texts.
-extern const char* const machineOptionsHelp;
+    // Plain parameter values a command starts from, whatever a saved state holds; --set overrides them.
+    using Settings = std::vector<std::pair<const char*, float>>;
+
+    void addTo (CLI::App& app);
+    // The first machine option on the command line, or an empty string.
+    std::string firstGiven() const;
+
+    // Applies --state, then `settings`, every --set, --pattern, --effects and every --sample, in
+    // that order. Returns the first problem, or an empty string when all were applied.
+    std::string applyTo (GreelAudioProcessor& machine, const Settings& settings = {}) const;
+};
+
+// For an unknown option that names a parameter ("--tempo"): how to set it, or an empty string.
+std::string parameterHint (const std::string& word);
 } // namespace greel::cli

@@ -1,39 +1,44 @@
 #include "processor/PluginProcessor.h"
-#include "tools/Args.h"
-#include "tools/Commands.h"
+#include "tools/Command.h"
 #include "tools/MachineOptions.h"
+#include "tools/Options.h"
+#include "tools/OutputFile.h"
 
-#include <cstdio>
+#include <memory>
 
 namespace greel::cli
 {
-int midiCommand (int argc, char** argv)
+namespace
 {
-    Args args (argc, argv, 2, {});
-    if (! args.has ("out"))
-        return usageError ("midi needs --out FILE.mid");
-    const long bars = args.integer ("bars", 4);
-    if (! args.error().empty())
-        return usageError (args.error());
-    if (bars < 1 || bars > 1000)
-        return usageError ("--bars must be 1..1000");
+struct MidiOptions
+{
+    MachineOptions machine;
+    long bars = 4;
+    std::string out;
+};
+} // namespace
 
-    GreelAudioProcessor machine;
-    const auto problem = applyMachineOptions (args, machine);
-    if (! problem.empty())
-        return usageError (problem);
-    // The tool's machine plays on its own clock, so its tempo is the tempo parameter.
-    machine.shownTempo.store (machine.apvts.getRawParameterValue ("tempo")->load());
+CommandRun midiCommand (CLI::App& app)
+{
+    auto o = std::make_shared<MidiOptions>();
+    o->machine.addTo (app);
+    addWhole (app, "--bars", o->bars, 1, 1000, "bars of the beat; the file ends where the last one does");
+    addText (app, "--out", "FILE.mid", o->out, "the MIDI file to write", fileToWrite, Need::required);
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("out"));
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (! out.openedOk() || ! machine.makeMidiFile ((int) bars).writeTo (out))
+    return [o] (const Console& console)
     {
-        std::fprintf (stderr, "greel midi: cannot write %s\n", args.get ("out").c_str());
-        return 1;
-    }
-    std::printf ("%s: %ld bars\n", args.get ("out").c_str(), bars);
-    return 0;
+        GreelAudioProcessor machine;
+        if (auto problem = o->machine.applyTo (machine); ! problem.empty())
+            return console.refuse (problem);
+        // The tool's machine plays on its own clock, so its tempo is the tempo parameter.
+        machine.shownTempo.store (machine.apvts.getRawParameterValue ("tempo")->load());
+
+        const auto beat = machine.makeMidiFile ((int) o->bars);
+        if (auto problem = writeStreamSafely (o->out, [&] (juce::OutputStream& out) { return beat.writeTo (out); });
+            ! problem.empty())
+            return console.fail (problem);
+        console.out << o->out << ": " << o->bars << " bars\n";
+        return 0;
+    };
 }
 } // namespace greel::cli

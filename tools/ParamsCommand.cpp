@@ -1,9 +1,8 @@
 #include "processor/PluginProcessor.h"
-#include "tools/Args.h"
-#include "tools/Commands.h"
+#include "tools/Command.h"
+#include "tools/Options.h"
 
-#include <iomanip>
-#include <iostream>
+#include <memory>
 
 namespace greel::cli
 {
@@ -52,46 +51,48 @@ Row describe (juce::AudioProcessorParameter& p)
 }
 } // namespace
 
-int paramsCommand (int argc, char** argv)
+CommandRun paramsCommand (CLI::App& app)
 {
-    Args args (argc, argv, 2, { "json" });
-    if (! args.error().empty())
-        return usageError (args.error());
-
-    GreelAudioProcessor processor;
-    std::vector<Row> rows;
-    for (auto* p : processor.getParameters())
-        rows.push_back (describe (*p));
-
-    if (args.has ("json"))
+    auto json = std::make_shared<bool> (false);
+    addFlag (app, "--json", *json, "print them as JSON");
+    return [json] (const Console& console)
     {
-        juce::Array<juce::var> list;
-        for (const auto& r : rows)
+        GreelAudioProcessor processor;
+        std::vector<Row> rows;
+        for (auto* p : processor.getParameters())
+            rows.push_back (describe (*p));
+
+        auto& out = console.out;
+        if (*json)
         {
-            auto* object = new juce::DynamicObject();
-            object->setProperty ("id", r.id);
-            object->setProperty ("name", r.name);
-            object->setProperty ("type", r.type);
-            object->setProperty ("range", r.range);
-            object->setProperty ("default", r.def);
-            object->setProperty ("label", r.label);
-            list.add (juce::var (object));
+            juce::Array<juce::var> list;
+            for (const auto& r : rows)
+            {
+                auto* object = new juce::DynamicObject();
+                object->setProperty ("id", r.id);
+                object->setProperty ("name", r.name);
+                object->setProperty ("type", r.type);
+                object->setProperty ("range", r.range);
+                object->setProperty ("default", r.def);
+                object->setProperty ("label", r.label);
+                list.add (juce::var (object));
+            }
+            out << juce::JSON::toString (juce::var (list)).toStdString() << "\n";
+            return 0;
         }
-        std::cout << juce::JSON::toString (juce::var (list)).toStdString() << "\n";
-        return 0;
-    }
 
-    auto column = [] (const juce::String& text, int width) {
-        return std::string (text.toStdString()) + std::string ((size_t) std::max (1, width - text.length()), ' ');
+        auto column = [] (const juce::String& text, int width) {
+            return std::string (text.toStdString()) + std::string ((size_t) std::max (1, width - text.length()), ' ');
+        };
+        out << column ("#", 4) << column ("id", 9) << column ("name", 20) << column ("type", 8) << column ("range", 60)
+            << column ("default", 14) << "label\n";
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            const auto& r = rows[i];
+            out << column (juce::String ((int) i), 4) << column (r.id, 9) << column (r.name, 20) << column (r.type, 8)
+                << column (r.range, 60) << column (r.def, 14) << r.label.toStdString() << "\n";
+        }
+        return 0;
     };
-    std::cout << column ("#", 4) << column ("id", 9) << column ("name", 20) << column ("type", 8)
-              << column ("range", 60) << column ("default", 14) << "label\n";
-    for (size_t i = 0; i < rows.size(); ++i)
-    {
-        const auto& r = rows[i];
-        std::cout << column (juce::String ((int) i), 4) << column (r.id, 9) << column (r.name, 20) << column (r.type, 8)
-                  << column (r.range, 60) << column (r.def, 14) << r.label.toStdString() << "\n";
-    }
-    return 0;
 }
 } // namespace greel::cli

@@ -50,4 +50,16 @@ bool readEffectsHex (const std::string& text, Pattern& pattern)
         pattern.effects[i].store (values[i]);
     return true;
 }
+
+std::string patternHexProblem (const std::string& text)
+{
+    Pattern scratch;
+    return readPatternHex (text, scratch) ? std::string() : "wants 256 hex digits, two per cell, each 00..7f";
+}
+
+std::string effectsHexProblem (const std::string& text)
+{
+    Pattern scratch;
+    return readEffectsHex (text, scratch) ? std::string() : "wants 128 hex digits, one per cell, each 0..9";
+}
 } // namespace greel::cli

@@ -11,4 +11,8 @@ namespace greel::cli
 bool readPatternHex (const std::string& text, Pattern& pattern);
 // Reads the 128-character "effects" form (one hex digit per cell, codes 0..9).
 bool readEffectsHex (const std::string& text, Pattern& pattern);
+
+// Option checks of the same forms: why the text is refused, or an empty string.
+std::string patternHexProblem (const std::string& text);
+std::string effectsHexProblem (const std::string& text);
 } // namespace greel::cli

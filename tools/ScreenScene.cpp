@@ -2,22 +2,16 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "tools/Options.h"
 
 #include <cstdlib>
 
 namespace greel::cli
 {
-const char* const sceneOptionsHelp =
-    "  --step S --bar B    the clock at step S (0..15) of bar B, as it shows while playing\n"
-    "  --select T          the selected track (0..7)\n"
-    "  --browse DIR        the sample browser open on DIR; --browse-select NAME picks a file in it\n"
-    "  --hover X,Y         the mouse resting at X,Y (base coordinates, 760 by 520) on the grid, a glyph or a box\n"
-    "  --press X,Y         a button held at X,Y; each --drag-to X,Y then moves it there\n"
-    "  --file-over X,Y     a file from outside being dragged over X,Y\n"
-    "  --menu ROW,STEP     the effect menu of that cell, open\n";
-
 namespace
 {
+const char* const heading = "Screen options";
+
 // A mouse event for `target` as the framework delivers it: positions in the target's own space.
 juce::MouseEvent eventFor (juce::Component& target, juce::Component& editor, juce::Point<float> at,
                            juce::Point<float> down, juce::ModifierKeys buttons)
@@ -31,63 +25,58 @@ juce::MouseEvent eventFor (juce::Component& target, juce::Component& editor, juc
              juce::MouseInputSource::defaultTiltY, &target, &target, now, localDown, now, 1, at != down };
 }
 
-bool readPoint (const Args& args, const std::string& name, juce::Point<float>& point, std::string& problem)
+// Options checked while parsing, so these read what is known to be there.
+juce::Point<float> point (const std::string& text)
 {
-    float xy[2];
-    if (! readNumbers (args.get (name), 2, xy))
-    {
-        problem = "--" + name + " wants X,Y, not '" + args.get (name) + "'";
-        return false;
-    }
-    point = { xy[0], xy[1] };
-    return true;
+    float xy[2] = {};
+    readNumbers (text, 2, xy);
+    return { xy[0], xy[1] };
 }
 
-std::string press (const Args& args, GreelAudioProcessorEditor& editor)
+std::string checkPoint (const std::string& text)
 {
-    std::string problem;
-    juce::Point<float> down;
-    if (! readPoint (args, "press", down, problem))
-        return problem;
+    float xy[2];
+    return readNumbers (text, 2, xy) ? std::string() : "'" + text + "' is not X,Y";
+}
 
+std::string checkCell (const std::string& text)
+{
+    float cell[2];
+    if (! readNumbers (text, 2, cell) || cell[0] < 0 || cell[0] > 7 || cell[1] < 0 || cell[1] > 15
+        || cell[0] != (int) cell[0] || cell[1] != (int) cell[1])
+        return "'" + text + "' is not ROW,STEP (0..7, 0..15)";
+    return {};
+}
+
+void holdButton (const SceneOptions& scene, GreelAudioProcessorEditor& editor)
+{
+    const auto down = point (scene.press);
     // The press goes where the framework would send it: the deepest component under the point.
     auto* target = editor.getComponentAt (down.roundToInt());
     if (target == nullptr)
         target = &editor;
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     target->mouseDown (eventFor (*target, editor, down, down, left));
-
-    for (const auto& text : args.all ("drag-to"))
-    {
-        float xy[2];
-        if (! readNumbers (text, 2, xy))
-            return "--drag-to wants X,Y, not '" + text + "'";
-        target->mouseDrag (eventFor (*target, editor, { xy[0], xy[1] }, down, left));
-    }
-    return {};
+    for (const auto& text : scene.dragTo)
+        target->mouseDrag (eventFor (*target, editor, point (text), down, left));
 }
 
-std::string browse (const Args& args, GreelAudioProcessorEditor& editor)
+std::string browse (const SceneOptions& scene, GreelAudioProcessorEditor& editor)
 {
     editor.setBrowserOpen (true);
-    if (args.has ("browse"))
-    {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("browse"));
-        if (! folder.isDirectory())
-            return "--browse wants a folder, not '" + args.get ("browse") + "'";
-        editor.browser.showFolder (folder);
-    }
+    if (! scene.browse.empty())
+        editor.browser.showFolder (juce::File::getCurrentWorkingDirectory().getChildFile (scene.browse));
     // Let the folder scan finish so the list shows what is there.
     auto* loop = juce::MessageManager::getInstance();
     for (int i = 0; i < 200 && editor.browser.list.isStillLoading(); ++i)
         loop->runDispatchLoopUntil (10);
     loop->runDispatchLoopUntil (50);
 
-    if (args.has ("browse-select"))
+    if (! scene.browseSelect.empty())
     {
-        const auto file = editor.browser.list.getDirectory().getChildFile (args.get ("browse-select"));
+        const auto file = editor.browser.list.getDirectory().getChildFile (scene.browseSelect);
         if (! file.existsAsFile())
-            return "--browse-select: no file '" + args.get ("browse-select") + "' in the browser's folder";
+            return "--browse-select: no file '" + scene.browseSelect + "' in the browser's folder";
         // The list's rows are the tree's items, in order; pick the row as a click would.
         auto* root = editor.browser.tree.getRootItem();
         for (int i = 0; root != nullptr && i < editor.browser.list.getNumFiles(); ++i)
@@ -98,6 +87,30 @@ std::string browse (const Args& args, GreelAudioProcessorEditor& editor)
     return {};
 }
 } // namespace
+
+void SceneOptions::addTo (CLI::App& app)
+{
+    CLI::Option *stepOption, *barOption, *pressOption, *dragOption;
+    group ({
+               stepOption = addWhole (app, "--step", step, 0, 15, "the clock at this step, as it shows while playing",
+                                      Need::onlyGiven),
+               barOption = addWhole (app, "--bar", bar, 0, 1000000, "with --step: the bar the clock is in"),
+               addWhole (app, "--select", select, 0, 7, "the selected track", Need::onlyGiven),
+               addFlag (app, "--browser", browser, "the sample browser open on the home folder"),
+               addText (app, "--browse", "DIR", browse, "the sample browser open on this folder", existingFolder),
+               addText (app, "--browse-select", "NAME", browseSelect, "a file picked in the browser's folder"),
+               addText (app, "--hover", "X,Y", hover, "the mouse resting here (base coordinates, 760 by 520)", checkPoint),
+               pressOption = addText (app, "--press", "X,Y", press, "a button held down here", checkPoint),
+               dragOption = addTexts (app, "--drag-to", "X,Y", dragTo, "then moves the held button here, in order",
+                                      checkPoint),
+               addText (app, "--file-over", "X,Y", fileOver, "a file from outside being dragged over this point",
+                        checkPoint),
+               addText (app, "--menu", "ROW,STEP", menu, "the effect menu of this cell, open", checkCell),
+           },
+           heading);
+    needs (barOption, stepOption);
+    needs (dragOption, pressOption);
+}
 
 bool readNumbers (const std::string& text, int count, float* out)
 {
@@ -113,55 +126,38 @@ bool readNumbers (const std::string& text, int count, float* out)
     return true;
 }
 
-std::string setUpScene (const Args& args, GreelAudioProcessorEditor& editor)
+std::string setUpScene (const SceneOptions& scene, GreelAudioProcessorEditor& editor)
 {
     auto& machine = editor.processor;
-    if (args.has ("step"))
+    if (scene.step >= 0)
     {
-        const auto step = args.integer ("step", -1);
-        if (step < 0 || step > 15)
-            return "--step must lie in 0 .. 15";
-        machine.shownStep.store ((int) step);
-        machine.shownBar.store ((int) args.integer ("bar", 0));
+        machine.shownStep.store ((int) scene.step);
+        machine.shownBar.store ((int) scene.bar);
     }
-    if (args.has ("select"))
+    if (scene.select >= 0)
     {
-        const auto track = args.integer ("select", -1);
-        if (track < 0 || track > 7)
-            return "--select must lie in 0 .. 7";
-        editor.selectedTrack = (int) track;
+        editor.selectedTrack = (int) scene.select;
         editor.bindTrackSliders();
     }
-    if (args.has ("browser") || args.has ("browse"))
-        if (auto problem = browse (args, editor); ! problem.empty())
+    if (scene.browser || ! scene.browse.empty())
+        if (auto problem = browse (scene, editor); ! problem.empty())
             return problem;
-
-    std::string problem;
-    if (args.has ("hover"))
+    if (! scene.hover.empty())
+        editor.mouseMove (eventFor (editor, editor, point (scene.hover), point (scene.hover), {}));
+    if (! scene.press.empty())
+        holdButton (scene, editor);
+    if (! scene.fileOver.empty())
     {
-        juce::Point<float> at;
-        if (! readPoint (args, "hover", at, problem))
-            return problem;
-        editor.mouseMove (eventFor (editor, editor, at, at, {}));
-    }
-    if (args.has ("press"))
-        if (problem = press (args, editor); ! problem.empty())
-            return problem;
-    if (args.has ("file-over"))
-    {
-        juce::Point<float> at;
-        if (! readPoint (args, "file-over", at, problem))
-            return problem;
+        const auto at = point (scene.fileOver);
         editor.fileDragEnter ({ "sound.wav" }, juce::roundToInt (at.x), juce::roundToInt (at.y));
     }
-    return args.error();
+    return {};
 }
 
-std::string openEffectMenu (const Args& args, GreelAudioProcessorEditor& editor, juce::Component& frame, float scale)
+void openEffectMenu (const SceneOptions& scene, GreelAudioProcessorEditor& editor, juce::Component& frame, float scale)
 {
-    float cell[2];
-    if (! readNumbers (args.get ("menu"), 2, cell) || cell[0] < 0 || cell[0] > 7 || cell[1] < 0 || cell[1] > 15)
-        return "--menu wants ROW,STEP (0..7, 0..15), not '" + args.get ("menu") + "'";
+    float cell[2] = {};
+    readNumbers (scene.menu, 2, cell);
     const int row = (int) cell[0], step = (int) cell[1];
 
     // A right-click selects the cell's track and opens the menu at the mouse.
@@ -174,6 +170,5 @@ std::string openEffectMenu (const Args& args, GreelAudioProcessorEditor& editor,
                                                       .withParentComponent (&frame)
                                                       .withTargetScreenArea ({ target.x, target.y, 1, 1 }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    return {};
 }
 } // namespace greel::cli

@@ -1,47 +1,46 @@
 #include "editor/PluginEditor.h"
 #include "family/ScalingEditor.h"
 #include "processor/PluginProcessor.h"
-#include "tools/Args.h"
 #include "tools/Callouts.h"
-#include "tools/Commands.h"
+#include "tools/Command.h"
 #include "tools/MachineOptions.h"
+#include "tools/Options.h"
+#include "tools/OutputFile.h"
 #include "tools/ScreenScene.h"
 
-#include <cstdio>
-#include <iostream>
+#include <memory>
 
 namespace greel::cli
 {
-int snapshotCommand (int argc, char** argv)
+namespace
 {
-    Args args (argc, argv, 2, { "browser" });
-    if (! args.has ("out"))
-    {
-        std::cerr << "usage: greel snapshot [machine options] [screen options] --out FILE.png\n"
-                  << machineOptionsHelp << sceneOptionsHelp
-                  << "  --browser           the sample browser open on the home folder\n"
-                     "  --scale S           the window's scale, 0.7 .. 2.5\n"
-                     "  --annotate PLACES   numbered markers, such as play,tempo,cell:1:4/n (see tools/Callouts.h)\n"
-                     "  --crop X,Y,W,H      only this part (base coordinates)\n";
-        return 2;
-    }
-    const double scale = args.number ("scale", 1.0);
-    if (! args.error().empty())
-        return usageError (args.error());
-    if (! (scale >= 0.7 && scale <= 2.5))
-        return usageError ("--scale must lie in 0.7 .. 2.5, the window's own limits");
+struct SnapshotOptions
+{
+    MachineOptions machine;
+    SceneOptions scene;
+    double scale = 1.0;
+    std::string annotate, crop, out;
+};
 
+std::string checkCallouts (const std::string& text)
+{
     std::string problem;
-    const auto callouts = readCallouts (args.get ("annotate"), problem);
-    float crop[4] = {};
-    if (args.has ("crop") && ! readNumbers (args.get ("crop"), 4, crop))
-        return usageError ("--crop wants X,Y,W,H in base coordinates, not '" + args.get ("crop") + "'");
-    if (! problem.empty())
-        return usageError (problem);
+    readCallouts (text, problem);
+    return problem;
+}
 
+std::string checkCrop (const std::string& text)
+{
+    float area[4];
+    return readNumbers (text, 4, area) ? std::string() : "'" + text + "' is not X,Y,W,H";
+}
+
+// Draws the screen as the options set it up; returns the problem, or an empty string.
+std::string takePicture (const SnapshotOptions& o, juce::Image& image)
+{
     GreelAudioProcessor machine;
-    if (problem = applyMachineOptions (args, machine); ! problem.empty())
-        return usageError (problem);
+    if (auto problem = o.machine.applyTo (machine); ! problem.empty())
+        return problem;
     // Nothing plays here, so show what the audio thread would publish for these parameters.
     machine.shownSync.store (machine.apvts.getRawParameterValue ("sync")->load() > 0.5f);
     machine.shownTempo.store (machine.apvts.getRawParameterValue ("tempo")->load());
@@ -54,15 +53,15 @@ int snapshotCommand (int argc, char** argv)
     // snapshot never changes the size the user's windows open with.
     const auto openedSize = frame.getBounds();
 
-    if (problem = setUpScene (args, editor); ! problem.empty())
-        return usageError (problem);
-    frame.setSize (juce::roundToInt (editor.getWidth() * scale), juce::roundToInt (editor.getHeight() * scale));
-    if (args.has ("menu"))
-        if (problem = openEffectMenu (args, editor, frame, (float) scale); ! problem.empty())
-            return usageError (problem);
+    if (auto problem = setUpScene (o.scene, editor); ! problem.empty())
+        return problem;
+    const auto scale = (float) o.scale;
+    frame.setSize (juce::roundToInt ((float) editor.getWidth() * scale), juce::roundToInt ((float) editor.getHeight() * scale));
+    if (! o.scene.menu.empty())
+        openEffectMenu (o.scene, editor, frame, scale);
 
-    auto image = frame.createComponentSnapshot (frame.getLocalBounds(), true, 1.0f);
-    if (args.has ("menu"))
+    image = frame.createComponentSnapshot (frame.getLocalBounds(), true, 1.0f);
+    if (! o.scene.menu.empty())
     {
         // The menu window goes on the message loop; let it go while the frame it sits in lives.
         juce::PopupMenu::dismissAllActiveMenus();
@@ -71,26 +70,44 @@ int snapshotCommand (int argc, char** argv)
     editor.setBrowserOpen (false);
     frame.setBounds (openedSize);
 
-    drawCallouts (image, callouts, (float) scale);
-    if (args.has ("crop"))
+    std::string problem;
+    drawCallouts (image, readCallouts (o.annotate, problem), scale);
+    if (! o.crop.empty())
     {
-        const auto area = juce::Rectangle<float> (crop[0], crop[1], crop[2], crop[3]) * (float) scale;
+        float crop[4] = {};
+        readNumbers (o.crop, 4, crop);
+        const auto area = juce::Rectangle<float> (crop[0], crop[1], crop[2], crop[3]) * scale;
         const auto clipped = area.toNearestInt().getIntersection (image.getBounds());
         if (clipped.isEmpty())
-            return usageError ("--crop lies outside the picture");
+            return "--crop lies outside the picture";
         image = image.getClippedImage (clipped).createCopy();
     }
+    return {};
+}
+} // namespace
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("out"));
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+CommandRun snapshotCommand (CLI::App& app)
+{
+    auto o = std::make_shared<SnapshotOptions>();
+    o->machine.addTo (app);
+    o->scene.addTo (app);
+    addNumber (app, "--scale", o->scale, 0.7, 2.5, "the window's scale");
+    addText (app, "--annotate", "PLACES", o->annotate,
+             "numbered markers, such as play,tempo,cell:1:4/n (see tools/Callouts.h)", checkCallouts);
+    addText (app, "--crop", "X,Y,W,H", o->crop, "only this part (base coordinates)", checkCrop);
+    addText (app, "--out", "FILE.png", o->out, "the PNG file to write", fileToWrite, Need::required);
+
+    return [o] (const Console& console)
     {
-        std::fprintf (stderr, "greel snapshot: cannot write %s\n", args.get ("out").c_str());
-        return 1;
-    }
-    std::printf ("%s: %d x %d\n", args.get ("out").c_str(), image.getWidth(), image.getHeight());
-    return 0;
+        juce::Image image;
+        if (auto problem = takePicture (*o, image); ! problem.empty())
+            return console.refuse (problem);
+        if (auto problem = writeStreamSafely (o->out, [&] (juce::OutputStream& out)
+                                              { return juce::PNGImageFormat().writeImageToStream (image, out); });
+            ! problem.empty())
+            return console.fail (problem);
+        console.print ("%s: %d x %d\n", o->out.c_str(), image.getWidth(), image.getHeight());
+        return 0;
+    };
 }
 } // namespace greel::cli

@@ -1,10 +1,12 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SoundCodec.h"
-#include "tools/Args.h"
-#include "tools/Commands.h"
+#include "tools/Command.h"
 #include "tools/MachineOptions.h"
+#include "tools/Options.h"
+#include "tools/OutputFile.h"
+#include "tools/StateFile.h"
 
-#include <iostream>
+#include <memory>
 
 namespace greel::cli
 {
@@ -42,53 +44,58 @@ void summariseSounds (juce::XmlElement& state)
     }
 }
 
-int dump (const std::string& path)
+int printState (const Console& console, const std::string& path)
 {
     juce::MemoryBlock block;
-    if (! juce::File::getCurrentWorkingDirectory().getChildFile (path).loadFileAsData (block))
-        return usageError ("cannot read '" + path + "'");
-    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    if (xml == nullptr)
-    {
-        std::cerr << "greel: '" << path << "' is not a state block\n";
-        return 1;
-    }
+    std::unique_ptr<juce::XmlElement> xml;
+    if (auto problem = readStateBlock (path, block, xml); ! problem.empty())
+        return console.refuse ("--in: " + problem);
     summariseSounds (*xml);
-    std::cout << xml->toString().toStdString();
+    console.out << xml->toString().toStdString();
     return 0;
 }
 
-int usage()
+struct StateOptions
 {
-    std::cerr << "usage: greel state --out FILE [options]   write the state of a machine set up by:\n"
-              << machineOptionsHelp << "       greel state --in FILE --dump       print a saved state as XML\n";
-    return 2;
-}
+    MachineOptions machine;
+    std::string out, in;
+    bool dump = false;
+};
 } // namespace
 
-int stateCommand (int argc, char** argv)
+CommandRun stateCommand (CLI::App& app)
 {
-    Args args (argc, argv, 2, { "dump" });
-    if (! args.error().empty())
-        return usageError (args.error());
+    auto o = std::make_shared<StateOptions>();
+    o->machine.addTo (app);
+    auto* out = addText (app, "--out", "FILE", o->out, "write the state block of the machine the options set up",
+                         fileToWrite, Need::onlyGiven);
+    auto* in = addText (app, "--in", "FILE", o->in, "a saved state block to print", existingFile, Need::onlyGiven);
+    auto* dump = addFlag (app, "--dump", o->dump, "print the --in block as XML, its sounds summarised");
+    needs (in, dump);
+    needs (dump, in);
+    excludes (in, out);
 
-    if (args.has ("dump"))
-        return args.has ("in") ? dump (args.get ("in")) : usage();
-    if (! args.has ("out") || args.has ("in"))
-        return usage();
-
-    GreelAudioProcessor machine;
-    if (auto problem = applyMachineOptions (args, machine); ! problem.empty())
-        return usageError (problem);
-
-    juce::MemoryBlock block;
-    machine.getStateInformation (block);
-    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("out"));
-    if (! out.replaceWithData (block.getData(), block.getSize()))
+    return [o] (const Console& console)
     {
-        std::cerr << "greel: cannot write '" << args.get ("out") << "'\n";
-        return 1;
-    }
-    return 0;
+        if (! o->in.empty())
+        {
+            if (const auto given = o->machine.firstGiven(); ! given.empty())
+                return console.refuse (given + " sets up a machine to write with --out; --in prints a saved state as it is");
+            return printState (console, o->in);
+        }
+        if (o->out.empty())
+            return console.refuse ("needs --out FILE, or --in FILE --dump");
+
+        GreelAudioProcessor machine;
+        if (auto problem = o->machine.applyTo (machine); ! problem.empty())
+            return console.refuse (problem);
+        juce::MemoryBlock block;
+        machine.getStateInformation (block);
+        if (auto problem = writeStreamSafely (o->out, [&] (juce::OutputStream& stream)
+                                              { return stream.write (block.getData(), block.getSize()); });
+            ! problem.empty())
+            return console.fail (problem);
+        return 0;
+    };
 }
 } // namespace greel::cli

@@ -1,5 +1,6 @@
 #include "KitTestSupport.h"
 #include "pattern/MidiDrag.h"
+#include "tests/support/FileBrowserStub.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,61 @@ TEST_F (MidiDragTest, MissingFileIsNeitherDraggedNorCopied)
     gesture ({ 10.0f });
     gesture ({});
     EXPECT_EQ (pickUps, 1);
+}
+
+TEST_F (MidiDragTest, WithoutADesktopTheClickSaysWhereTheFileIs)
+{
+    handle.desktopFolder = temp.folder.getChildFile ("Desktop that is not there");
+    handle.setTooltip ("Drag the beat out");
+    handle.noticeMilliseconds = 100;
+    const auto picture = [this]
+    {
+        juce::Image image (juce::Image::RGB, 70, 26, true);
+        juce::Graphics g (image);
+        handle.paint (g);
+        return image;
+    };
+    const auto label = [] (const juce::Image& image)
+    {
+        std::vector<juce::uint32> pixels;
+        for (int y = 0; y < 26; ++y)
+            for (int x = 24; x < 70; ++x)
+                pixels.push_back (image.getPixelAt (x, y).getARGB());
+        return pixels;
+    };
+    const auto usual = label (picture());
+
+    gesture ({});
+    EXPECT_EQ (revealed, std::vector<juce::File> { beat }) << "the folder the file is in is shown";
+    EXPECT_TRUE (handle.getTooltip().contains (beat.getFullPathName())) << handle.getTooltip();
+    EXPECT_NE (label (picture()), usual) << "the handle's text says it for a moment";
+    EXPECT_FALSE (handle.desktopFolder.exists()) << "no Desktop is made behind the user's back";
+
+    EXPECT_TRUE (kittest::pumpUntil ([this] { return handle.getTooltip() == "Drag the beat out"; }));
+    EXPECT_EQ (label (picture()), usual);
+}
+
+TEST (ShowInFileBrowser, LeavesNoDefunctChildAndTakesTheFolderNameAsItIs)
+{
+    greeltest::FileBrowserStub browser;
+    kittest::TempFolder temp;
+    // A name a shell would run something from, were it pasted into a command.
+    const auto folder = temp.folder.getChildFile ("it's \"odd\" $(touch pwned) `touch pwned`");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto beat = folder.getChildFile ("Greel beat.mid");
+    beat.replaceWithText ("MThd");
+    const auto defunctBefore = greeltest::defunctChildren();
+
+    for (int click = 0; click < 3; ++click)
+        greel::showInFileBrowser (beat);
+
+    ASSERT_TRUE (kittest::pumpUntil ([&] { return browser.shown().size() == 3; }, 5000)) << browser.shown().size();
+    for (const auto& shown : browser.shown())
+        EXPECT_EQ (shown, folder.getFullPathName());
+    juce::Thread::sleep (200);
+    EXPECT_EQ (greeltest::defunctChildren(), defunctBefore);
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
+    EXPECT_FALSE (folder.getChildFile ("pwned").exists());
 }
 
 TEST_F (MidiDragTest, PaintsPageAndLabel)

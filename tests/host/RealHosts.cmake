@@ -2,10 +2,11 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GREEL_LILV IMPORTED_TARGET lilv-0)
 if(GREEL_LILV_FOUND)
-    add_executable(lilv_host_tests LilvHostTests.cpp)
+    add_executable(lilv_host_tests LilvHostTests.cpp LilvBeatPresetTests.cpp)
     target_link_libraries(lilv_host_tests PRIVATE greel_juce_test_main greel_shared GTest::gtest PkgConfig::GREEL_LILV)
-    target_compile_definitions(lilv_host_tests PRIVATE GREEL_LV2_BUNDLE="$<TARGET_FILE_DIR:QVGreel_LV2>")
-    add_dependencies(lilv_host_tests QVGreel_LV2)
+    target_compile_definitions(lilv_host_tests PRIVATE GREEL_LV2_BUNDLE="$<TARGET_FILE_DIR:QVGreel_LV2>"
+        GREEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    add_dependencies(lilv_host_tests QVGreel_LV2 QVGreel_Beats)
     gtest_discover_tests(lilv_host_tests DISCOVERY_TIMEOUT 60)
 else()
     # Fails: liblilv-dev is missing (scripts/install-deps.sh installs it).
@@ -18,11 +19,12 @@ add_test(NAME Lv2Tools.ListDescribeAndValidateTheBundle
 
 # Ardour 7 headless (package ardour): ardour7-lua runs ardour-session.lua. Fails when Ardour
 # is missing.
-add_executable(ardour_host_tests ArdourHostTests.cpp)
+add_executable(ardour_host_tests ArdourSession.cpp ArdourHostTests.cpp ArdourBeatPresetTests.cpp)
 target_link_libraries(ardour_host_tests PRIVATE greel_juce_test_main greel_shared GTest::gtest)
 target_compile_definitions(ardour_host_tests PRIVATE
     ${GREEL_VST3_BUNDLE_DEFINITION}
     GREEL_LV2_BUNDLE="$<TARGET_FILE_DIR:QVGreel_LV2>"
-    GREEL_ARDOUR_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/ardour-session.lua")
-add_dependencies(ardour_host_tests QVGreel_VST3 QVGreel_LV2)
+    GREEL_ARDOUR_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/ardour-session.lua"
+    GREEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(ardour_host_tests QVGreel_VST3 QVGreel_LV2 QVGreel_Beats)
 gtest_discover_tests(ardour_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

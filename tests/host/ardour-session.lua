@@ -15,6 +15,7 @@
 --   GREEL_FORMAT   "VST3" or "LV2"
 --   GREEL_PRESET   export preset id (a 32-bit float WAV at the session rate)
 --   GREEL_SECONDS  how long each take plays
+--   GREEL_LV2_PRESET  the label of the preset the LV2 takes from its list
 -- Every line of ours starts with GREEL- and goes out at once: a crash cannot swallow it.
 io.stdout:setvbuf ("no")
 
@@ -160,11 +161,12 @@ if proc:isnil () then fail ("no plug-in on the track") end
 print ("GREEL-LATENCY " .. proc:signal_latency ())
 
 -- The test's settings: the kick alone, short, without greels, hard left; the Rim short and hard
--- right. LV2 takes them as a preset (its parameters are no control ports), VST3 as parameters in
--- the host's order (nine, then eight a track: tune, decay, tone, level, pan, mute, solo, sound).
+-- right. LV2 takes them as a preset from its list, the one labelled GREEL_LV2_PRESET (its
+-- parameters are no control ports), VST3 as parameters in the host's order (nine, then eight a
+-- track: tune, decay, tone, level, pan, mute, solo, sound).
 local plugin = proc:to_insert ():plugin (0)
 if format == "LV2" then
-	local preset = plugin:preset_by_label ("Greel test")
+	local preset = plugin:preset_by_label (os.getenv ("GREEL_LV2_PRESET"))
 	if not preset or not plugin:load_preset (preset) then fail ("preset") end
 else
 	local values = { [2] = 0, [10] = 0, [13] = 0, [16] = 0.5 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # LV2's own tools on a copy of the built bundle: lv2ls lists exactly the plug-in's URI, lv2info
-# describes it without a word on stderr and with no e-mail that is a file, lv2_validate finds no
-# error in its Turtle.
+# describes it (presets included) without a word on stderr and with no e-mail that is a file,
+# lv2_validate finds no error in its Turtle.
 # Usage: lv2-tools-test.sh <bundle folder>. Fails when a tool is missing.
 set -euo pipefail
 uri="https://pellmore.audio/plugins/qv-greel"
@@ -19,7 +19,8 @@ grep -q "Name: *QV Greel" "$work/info.txt"
 grep -q "Author: *Pellmore Audio" "$work/info.txt"
 ! grep -q "Author Email: *file:" "$work/info.txt" || { grep "Author Email" "$work/info.txt"; exit 1; }
 
-# lv2_validate passes its arguments on unquoted: run it where the file names have no spaces.
+# lv2_validate passes its arguments on unquoted: run it where the file names have no spaces. The
+# beats' presets are checked with the rest.
 cd "$work/lv2/QV Greel.lv2"
-report=$(lv2_validate manifest.ttl dsp.ttl ui.ttl 2>&1)
+report=$(lv2_validate manifest.ttl dsp.ttl ui.ttl beats/*.ttl 2>&1)
 echo "$report" | grep -q "^Found 0 errors" || { echo "$report" | grep -v '^Skipping'; exit 1; }

@@ -153,3 +153,58 @@ TEST (Limiter, SettledGainAndStrayValuesLimitLikeAScan)
         expectLimitsLikeAScan (rate, left, right);
     }
 }
+
+TEST (Limiter, SilenceSkippedAtRestLimitsLikeAScan)
+{
+    // Bursts between stretches of zeros; blocks of zeros go through the silence path. Loud bursts
+    // leave the gain climbing back through a long silence until it settles; quiet ones, many and
+    // close, end at every point of the ring and in blocks of 1 to 7 samples, so the silence comes
+    // to the ring's length one sample at a time. Rings of 8, 9 and 66 samples.
+    struct Case
+    {
+        double rate;
+        float level;
+        int burst, quiet, sizes;
+    };
+    for (const Case c : { Case { 4000.0, 2.0f, 700, 6000, 300 }, Case { 6000.0, 0.5f, 40, 23, 7 },
+                          Case { 44100.0, 3.0f, 700, 66150, 300 }, Case { 44100.0, 0.3f, 90, 151, 7 } })
+    {
+        const int period = c.burst + c.quiet, n = std::max (3 * period, 60 * period / (c.sizes == 7 ? 1 : 20));
+        std::vector<float> left (n, 0.0f), right (n, 0.0f);
+        uint32_t x = 5;
+        for (int i = 0; i < n; ++i)
+            if (i % period < c.burst)
+            {
+                x = x * 1664525u + 1013904223u;
+                left[(size_t) i] = c.level * ((float) (x >> 8) / 8388608.0f - 1.0f);
+                right[(size_t) i] = -0.7f * left[(size_t) i];
+            }
+
+        greel::Limiter limiter;
+        ScanLimiter scan;
+        limiter.prepare (c.rate);
+        scan.state.prepare (c.rate);
+        auto expectedLeft = left, expectedRight = right;
+        int restingBlocks = 0;
+        for (int pos = 0, size = 1; pos < n; pos += size, size = c.sizes == 7 ? size % 7 + 1 : size % 300 + 37)
+        {
+            const int count = std::min (size, n - pos);
+            float* l = left.data() + pos;
+            float* r = right.data() + pos;
+            const bool zeros = std::all_of (l, l + count, [] (float v) { return v == 0.0f; })
+                               && std::all_of (r, r + count, [] (float v) { return v == 0.0f; });
+            if (zeros)
+                limiter.processSilence (l, r, count);
+            else
+                limiter.process (l, r, count);
+            restingBlocks += limiter.isResting() ? 1 : 0;
+            scan.process (expectedLeft.data() + pos, expectedRight.data() + pos, count);
+        }
+        EXPECT_GT (restingBlocks, 0) << c.rate;
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (bitsOf (left[(size_t) i]), bitsOf (expectedLeft[(size_t) i])) << c.rate << " " << i;
+            ASSERT_EQ (bitsOf (right[(size_t) i]), bitsOf (expectedRight[(size_t) i])) << c.rate << " " << i;
+        }
+    }
+}

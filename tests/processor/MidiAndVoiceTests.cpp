@@ -100,6 +100,27 @@ TEST (Voices, HitsStartWithTheTracksSettingsAndIntrinsicPan)
     EXPECT_GT (hat.gainRight, 0.5f);
 }
 
+TEST (Voices, HitsTakeSettingsMovedBetweenBlocks)
+{
+    // Decay and level moved after the machine has played, and moved back: each hit starts with
+    // the values of its own block (decay 0.25 x 2^(4 x value); -6 dB is a gain of 10^-0.3).
+    Rig rig;
+    rig.set ("decay1", 0.0f);
+    rig.process (noteOns ({ { 37, 0 } }));
+    rig.set ("decay1", 1.0f);
+    rig.set ("lvl1", -6.0f);
+    rig.process (noteOns ({ { 37, 0 } }));
+    rig.set ("decay1", 0.0f);
+    rig.set ("lvl1", 0.0f);
+    rig.process (noteOns ({ { 37, 0 } }));
+    const auto* snares = rig.machine.engine.voices + 4;
+    EXPECT_NEAR (snares[0].decay, 0.25, 1e-6);
+    EXPECT_NEAR (snares[1].decay, 4.0, 1e-6);
+    EXPECT_NEAR (snares[2].decay, 0.25, 1e-6);
+    EXPECT_NEAR (snares[1].gainLeft / snares[0].gainLeft, 0.5011872f, 1e-6f);
+    EXPECT_EQ (snares[2].gainLeft, snares[0].gainLeft);
+}
+
 TEST (Output, SilenceInSilenceOut)
 {
     Rig rig;
@@ -109,6 +130,35 @@ TEST (Output, SilenceInSilenceOut)
     for (float x : rig.right)
         ASSERT_EQ (x, 0.0f);
     EXPECT_EQ (rig.machine.hitLogCount.load(), 0);
+}
+
+TEST (Output, AHitAfterALongSilenceSoundsAsTheFirstDid)
+{
+    // A user sound plays the same samples every time. Between the two hits the machine is silent
+    // long enough for the limiter's look-ahead to empty; the second hit must come out exactly as
+    // the first did, at the same place in its block.
+    Rig rig;
+    std::vector<float> sound (3000);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = 0.6f * std::sin (0.05f * (float) i) * (1.0f - (float) i / 3000.0f);
+    rig.machine.installTrackSample (4, sound, 44100.0, "tick", {}, {});
+    rig.set ("voice4", 6.0f);
+    const int blocks = 20;
+    rig.process (noteOns ({ { 40, 100 } }));
+    for (int b = 1; b < blocks; ++b)
+        rig.process();
+    rig.process (noteOns ({ { 40, 100 } }));
+    for (int b = 1; b < blocks; ++b)
+        rig.process();
+    const size_t n = (size_t) (blocks * rig.block);
+    bool heard = false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        heard = heard || rig.left[i] != 0.0f;
+        ASSERT_EQ (rig.left[i + n], rig.left[i]) << i;
+        ASSERT_EQ (rig.right[i + n], rig.right[i]) << i;
+    }
+    EXPECT_TRUE (heard);
 }
 
 TEST (Output, MasterLevelMinus24DecibelsScalesByAboutPoint063)

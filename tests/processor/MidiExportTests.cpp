@@ -28,6 +28,8 @@ struct ParsedBeat
     juce::String name;
     std::vector<Note> notes;
     std::vector<double> noteOffTicks; // every note-off as written, paired or not
+    double endOfTrack = -1.0;
+    bool endIsLast = false;
 
     explicit ParsedBeat (const juce::MidiFile& beat)
     {
@@ -52,6 +54,11 @@ struct ParsedBeat
             }
             else if (m.isTrackNameEvent())
                 name = m.getTextFromTextMetaEvent();
+            else if (m.isEndOfTrackMetaEvent())
+            {
+                endOfTrack = m.getTimeStamp();
+                endIsLast = i == seq.getNumEvents() - 1;
+            }
             else if (m.isNoteOff())
                 noteOffTicks.push_back (m.getTimeStamp());
             else if (m.isNoteOn())
@@ -199,6 +206,49 @@ TEST (MidiExport, GrownHitsMatchWhatThePatternDecides)
         }
     EXPECT_GT (expected, 64u); // growth at 1 adds hits to the default beat
     EXPECT_EQ (beat.notes.size(), expected);
+}
+
+TEST (MidiExport, TheTrackEndsWithItsLastBarOrItsLastNote)
+{
+    struct Case
+    {
+        const char* what;
+        int bars;
+        float rate, length, swing;
+        int rollStep; // a roll (code 4) on the snare at this step, or -1
+        double end;
+    };
+    const Case cases[] = {
+        // Four bars of 16 steps of 240 ticks; the last note-off, the open hat's, is at 15240.
+        { "default beat", 4, 1.0f, 16.0f, 0.0f, -1, 4 * 3840.0 },
+        { "1/8: 480 ticks a step", 1, 0.0f, 16.0f, 0.0f, -1, 16 * 480.0 },
+        { "1/16T: 160 ticks a step", 1, 4.0f, 16.0f, 0.0f, -1, 16 * 160.0 },
+        { "12 steps a bar", 2, 1.0f, 12.0f, 0.0f, -1, 24 * 240.0 },
+        { "swing moves notes, not the bar", 4, 1.0f, 16.0f, 1.0f, -1, 4 * 3840.0 },
+        // The roll's last stroke starts 5/6 of a step into step 63, at 15120 + 200, and lasts
+        // max(0.4 x 120, 30) = 48 ticks: past the bar.
+        { "a roll on the last step", 4, 1.0f, 16.0f, 0.0f, 15, 15120.0 + 200.0 + 48.0 },
+        // Swing puts odd step 63 a further 0.4 x 240 = 96 ticks late.
+        { "a swung roll on the last step", 4, 1.0f, 16.0f, 1.0f, 15, 15120.0 + 96.0 + 200.0 + 48.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Rig rig;
+        rig.machine.plantClassic();
+        rig.set ("grow", 0.0f);
+        rig.set ("rate", c.rate);
+        rig.set ("length", c.length);
+        rig.set ("swing", c.swing);
+        if (c.rollStep >= 0)
+        {
+            rig.machine.pattern.setCell (1, c.rollStep, 100);
+            rig.machine.pattern.setEffect (1, c.rollStep, 4);
+        }
+        ParsedBeat beat (rig.machine.makeMidiFile (c.bars));
+        EXPECT_EQ (beat.endOfTrack, c.end);
+        EXPECT_TRUE (beat.endIsLast);
+    }
 }
 
 TEST (MidiBeatFile, WritesIntoAFolderOnlyTheUserCanWrite)

@@ -2,7 +2,10 @@
 // replaces the global allocation functions and interposes the pthread locking calls, and counts
 // every call made on the thread that runs processBlock while it runs.
 #include "Rig.h"
+#include "../standalone/FakeDevices.h"
+
 #include "processor/Lv2TimeReader.h"
+#include "standalone/MachinePlayer.h"
 #include "tests/support/TimePositionForge.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +171,21 @@ TEST (Realtime, ProcessBlockNeitherAllocatesNorLocks)
     }
     EXPECT_EQ (blocks, 4000);
     EXPECT_GT (rig.machine.hitLogCount.load(), 1000);
+
+    // Then the host stops and the pattern is off: the voices ring out and the machine falls
+    // silent (the blocks that skip the engine's and the limiter's work), one note comes and goes.
+    rig.hostStops();
+    rig.set ("pattern", 0.0f);
+    rig.set ("run", 0.0f);
+    for (int b = 0; b < 8000; ++b)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi = b == 6000 ? noteOns ({ { 42, 3 } }, 90) : juce::MidiBuffer();
+        watching = true;
+        rig.machine.processBlock (buffer, midi);
+        watching = false;
+    }
+    EXPECT_TRUE (rig.machine.limiter.isResting());
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (locks.load(), 0);
 }
@@ -274,6 +292,48 @@ TEST (Realtime, Lv2PositionsNeitherAllocateNorLock)
         quarters += 256.0 / 48000.0 * bpm / 60.0;
     }
     EXPECT_GT (rig.machine.hitLogCount.load(), 1000);
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+}
+
+// The standalone program's audio callback around block processing: the transport handed to the
+// machine, MIDI from an input, and the notes going out through the device's port.
+TEST (Realtime, TheStandalonePlayerNeitherAllocatesNorLocks)
+{
+    ASSERT_NO_FATAL_FAILURE (watchThisThread());
+
+    GreelAudioProcessor machine;
+    for (int i = 0; i < 128; ++i)
+    {
+        machine.pattern.cells[i].store (i % 3 == 0 ? 0 : 100);
+        machine.pattern.effects[i].store (i % 10);
+    }
+    for (const auto& [id, value] : { std::pair { "grow", 1.0f }, { "swing", 0.5f }, { "rate", 1.0f } })
+        machine.apvts.getParameter (id)->setValueNotifyingHost (machine.apvts.getParameter (id)->convertTo0to1 (value));
+
+    greel::test::FakePortsDevice device (48000.0, 64);
+    device.sent.reserve (1 << 16);
+    device.moment.rolling = true;
+    device.moment.hasBeats = true;
+    device.moment.bpm = 140.0;
+    greel::MachinePlayer player (machine);
+    player.audioDeviceAboutToStart (&device);
+
+    std::vector<float> left (256), right (256);
+    float* outputs[2] = { left.data(), right.data() };
+    for (int cycle = 0; cycle < 4000; ++cycle)
+    {
+        player.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 36 + cycle % 8, (juce::uint8) 90));
+        device.cycleStart = cycle * 256;
+        watching = true;
+        player.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, 256, {});
+        watching = false;
+        device.moment.frame += 256;
+        device.moment.quarterNotes += 256 / 48000.0 * 140.0 / 60.0;
+    }
+    player.audioDeviceStopped();
+
+    EXPECT_GT (device.sent.size(), 1000u);
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (locks.load(), 0);
 }

@@ -1,11 +1,8 @@
-#include "tools/Commands.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "CliTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,35 +10,8 @@ namespace
 {
 int runHit (std::vector<std::string> words)
 {
-    words.insert (words.begin(), { "greel", "hit" });
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back (w.data());
-    return greel::cli::hitCommand ((int) argv.size(), argv.data());
-}
-
-struct Wav
-{
-    double rate = 0.0;
-    unsigned bits = 0, channels = 0;
-    bool floating = false;
-    juce::AudioBuffer<float> samples;
-};
-
-Wav readWav (const juce::File& file)
-{
-    Wav wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return wav;
-    wav.rate = reader->sampleRate;
-    wav.bits = reader->bitsPerSample;
-    wav.channels = reader->numChannels;
-    wav.floating = reader->usesFloatingPointData;
-    wav.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&wav.samples, 0, (int) reader->lengthInSamples, 0, true, true);
-    return wav;
+    words.insert (words.begin(), "hit");
+    return clitest::greel (words).code;
 }
 } // namespace
 
@@ -50,7 +20,7 @@ TEST (HitCommand, WritesTheWholeHitAsFloatStereo)
     const juce::TemporaryFile temp (".wav");
     const auto path = temp.getFile().getFullPathName().toStdString();
     ASSERT_EQ (runHit ({ "--track", "0", "--voice", "4", "--out", path }), 0);
-    const auto wav = readWav (temp.getFile());
+    const auto wav = clitest::readWav (temp.getFile());
     EXPECT_EQ (wav.rate, 44100.0);
     EXPECT_EQ (wav.channels, 2u);
     EXPECT_EQ (wav.bits, 32u);
@@ -70,7 +40,7 @@ TEST (HitCommand, StopsAtSecondsAndTakesTheSettings)
     ASSERT_EQ (runHit ({ "--track", "3", "--voice", "1", "--decay", "4", "--pan", "1", "--rate", "48000",
                          "--seconds", "0.5", "--out", path }),
                0);
-    const auto wav = readWav (temp.getFile());
+    const auto wav = clitest::readWav (temp.getFile());
     EXPECT_EQ (wav.rate, 48000.0);
     ASSERT_EQ (wav.samples.getNumSamples(), 24000);
     // Hard right: the left gain is cos(pi / 2), zero but for rounding.

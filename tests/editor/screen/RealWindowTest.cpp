@@ -2,6 +2,7 @@
 #include "ScreenRig.h"
 
 #include "family/ScalingEditor.h"
+#include "tests/support/FileBrowserStub.h"
 
 #include <gtest/gtest.h>
 
@@ -117,4 +118,43 @@ TEST (EditorRealWindow, AnXClickPlantsAHitCtrlZTakesItBackAndAnXResizeKeepsTheAs
     EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (6, 10) == 100; }, 5000));
 
     window.removeFromDesktop();
+}
+
+TEST (EditorRealWindow, ClicksOnTheMidiHandleCopyTheBeatAndLeaveNoDefunctChild)
+{
+    if (! haveXdotool())
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    greeltest::FileBrowserStub browser;
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    ASSERT_TRUE (desktop.createDirectory());
+    GreelAudioProcessor machine;
+    std::unique_ptr<juce::AudioProcessorEditor> frame (machine.createEditor());
+    HostWindow window (*frame);
+    window.setTopLeftPosition (40, 40);
+    window.addToDesktop (juce::ComponentPeer::windowIsResizable);
+    window.setVisible (true);
+    const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle());
+    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && xGeometry (id).getWidth() == frame->getWidth(); }, 5000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    const auto defunctBefore = greeltest::defunctChildren();
+
+    // The handle sits at (358, 10, 70, 26) at scale 1; the clicks land on its middle.
+    const auto scale = (float) frame->getWidth() / 760.0f;
+    xdotool ({ "mousemove", "--window", id, juce::String (juce::roundToInt (393 * scale)), juce::String (juce::roundToInt (23 * scale)) });
+    for (int click = 1; click <= 3; ++click)
+    {
+        xdotool ({ "click", "1" });
+        EXPECT_TRUE (pumpUntil ([&] { return browser.shown().size() == click; }, 5000)) << "click " << click;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400); // apart: not a double click
+    }
+
+    EXPECT_TRUE (desktop.getChildFile ("Greel beat.mid").existsAsFile());
+    for (const auto& shown : browser.shown())
+        EXPECT_EQ (shown, desktop.getFullPathName());
+    EXPECT_EQ (greeltest::defunctChildren(), defunctBefore) << "a click left a finished process unreaped";
+    EXPECT_EQ (machine.apvts.getRawParameterValue ("pattern")->load(), 1.0f) << "a click keeps the pattern playing";
+
+    window.removeFromDesktop();
+    desktop.deleteRecursively();
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace greel
+{
+// A beat file as the build embedded it from beats/: every program carries the library, so it
+// needs no data folder beside it and always offers the beats it was built with.
+struct BeatText
+{
+    juce::String file; // its file name without ".beat": the beat's lasting identity (preset URIs)
+    juce::String text;
+};
+
+// The library's beat files, in the order of their file names.
+const std::vector<BeatText>& builtInBeats();
+
+// The text of the built-in beat a person named: its file name, or the name its text gives, in any
+// case. Null when there is none. (The names are read, so this reads every beat the first time.)
+const BeatText* findBuiltInBeat (const juce::String& name);
+} // namespace greel

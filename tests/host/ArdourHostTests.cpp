@@ -106,6 +106,38 @@ TEST_P (ArdourTempoMap, EveryBeatOnTheHostsGrid)
     ASSERT_EQ (run.beats.size(), 16u) << run.output; // 8 at 120 bpm, 3 at 100, 5 at 125 within 8.1 s
     expectOnsets (onsetsOf (run.first[0]), run.beats, 8.0, run.latency, "kick");
 }
+
+// A ramp from 120 down to 80 bpm over bar 2, the position sent every block. Ardour 7.3 tells a
+// ramp's starting tempo all through it (docs/hosts.md): the machine places a block's hits, and those
+// a fifth of a step beyond it, at 120 bpm from the block's exact position, so within the ramp a
+// hit comes early, by at most (1024 / 24000 + 0.05) beat x (36000 - 24000) samples a beat = 1112
+// samples; the next block's position holds the error there. Before the ramp and after it, every
+// kick on the host's beats; each beat once.
+TEST_P (ArdourTempoMap, ARampKeepsEveryBeatOnceAndTheGridAfterIt)
+{
+    const Scene scene { "ramp", GetParam(), 48000.0, 6.1, false };
+    const auto run = runArdour (scene);
+    ASSERT_NO_FATAL_FAILURE (expectPlayed (run, scene));
+    ASSERT_EQ (run.beats.size(), 11u) << run.output;
+    // The host's grid does ramp: half a second a beat before it, ever longer within it, three
+    // quarters of a second after it.
+    EXPECT_DOUBLE_EQ (run.beats[4] - run.beats[3], 24000.0);
+    EXPECT_GT (run.beats[5] - run.beats[4], 24000.0);
+    EXPECT_GT (run.beats[8] - run.beats[7], run.beats[5] - run.beats[4]);
+    EXPECT_DOUBLE_EQ (run.beats[10] - run.beats[9], 36000.0);
+
+    const auto kicks = onsetsOf (run.first[0]);
+    ASSERT_EQ (kicks.size(), run.beats.size());
+    expectOnsets (std::vector<long> (kicks.begin(), kicks.begin() + 5), std::vector<double> (run.beats.begin(), run.beats.begin() + 5),
+                  8.0, run.latency, "kick before the ramp");
+    for (size_t k = 5; k < 9; ++k)
+    {
+        const double late = kicks[k] - run.beats[k];
+        EXPECT_TRUE (late >= -1112.0 - 8.0 && late <= 8.0) << "kick " << k << " in the ramp, late by " << late;
+    }
+    expectOnsets (std::vector<long> (kicks.begin() + 9, kicks.end()), std::vector<double> (run.beats.begin() + 9, run.beats.end()),
+                  8.0, run.latency, "kick after the ramp");
+}
 INSTANTIATE_TEST_SUITE_P (Formats, ArdourTempoMap, testing::Values ("VST3", "LV2"), formatName);
 
 // An automation lane mutes the kick from 1.75 s: the beats before it sound, none after.

@@ -7,6 +7,7 @@
 --   GREEL_STEP     "create" or "reopen"
 --   GREEL_SCENE    "steady"     a MIDI region of Rim notes on the off-beats, played and reopened
 --                  "tempo"      a tempo map: 120 bpm, 100 from bar 3 (beat 8), 125 from its last beat
+--                  "ramp"       120 bpm, ramping down to 80 over bar 2 (beats 4 to 8), then 80
 --                  "automation" a lane that mutes the kick from 1.75 s
 --                  "loop"       the region, and a loop over bar 2 (beats 4 to 8) recorded for
 --                               more than two passes when the session is reopened
@@ -180,6 +181,13 @@ if scene == "tempo" then
 	local map = Temporal.TempoMap.fetch_writable ()
 	map:set_tempo (Temporal.Tempo (100, 100, 4), Temporal.timepos_t.from_ticks (Temporal.ticks_per_beat * 8))
 	map:set_tempo (Temporal.Tempo (125, 125, 4), Temporal.timepos_t.from_ticks (Temporal.ticks_per_beat * 11))
+	Temporal.TempoMap.update (map)
+elseif scene == "ramp" then
+	local map = Temporal.TempoMap.fetch_writable ()
+	-- A point ramps towards the next one only once that exists and it is told to.
+	local ramp = map:set_tempo (Temporal.Tempo (120, 120, 4), Temporal.timepos_t.from_ticks (Temporal.ticks_per_beat * 4))
+	map:set_tempo (Temporal.Tempo (80, 80, 4), Temporal.timepos_t.from_ticks (Temporal.ticks_per_beat * 8))
+	if not map:set_ramped (ramp, true) then fail ("no ramp") end
 	Temporal.TempoMap.update (map)
 end
 

@@ -2,45 +2,18 @@
 
 // Forges an LV2 plug-in's atom input as a host does: a sequence of time:Position objects with
 // whichever keys, atom types and values a case needs (tests and fuzzers).
+#include "tests/support/Lv2Urids.h"
+
 #include <lv2/atom/forge.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
 #include <initializer_list>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace lv2test
 {
-// One URID table, as a host and its plug-ins share it.
-struct Urids
-{
-    std::map<std::string, LV2_URID> ids;
-    std::vector<std::string> uris;
-    LV2_URID_Map map { this, &Urids::mapUri };
-    LV2_URID_Unmap unmap { this, &Urids::unmapUri };
-
-    LV2_URID operator() (const char* uri) { return mapUri (this, uri); }
-
-    static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& self = *static_cast<Urids*> (handle);
-        const auto found = self.ids.find (uri);
-        if (found != self.ids.end())
-            return found->second;
-        self.uris.emplace_back (uri);
-        return self.ids[uri] = (LV2_URID) self.uris.size();
-    }
-
-    static const char* unmapUri (LV2_URID_Unmap_Handle handle, LV2_URID id)
-    {
-        auto& self = *static_cast<Urids*> (handle);
-        return id >= 1 && id <= self.uris.size() ? self.uris[id - 1].c_str() : nullptr;
-    }
-};
-
 enum class Type { Int, Long, Float, Double, String };
 
 // One key of a time:Position, with the atom type it is sent as.

@@ -95,6 +95,7 @@ TEST (ArdourHeadless, Lv2BeatFromThePresetListPlaysInASession)
     ASSERT_NE (chosen, beats.end());
     const auto label = chosen->beat.name.toStdString();
     const auto run = runArdour ({ "steady", "LV2", rate, 4.1, true, label.c_str() });
+    reportDeaths (run);
     ASSERT_TRUE (run.output.contains ("GREEL-DONE")) << run.output;
     ASSERT_FALSE (run.first.empty()) << run.output;
 

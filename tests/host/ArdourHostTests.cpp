@@ -52,8 +52,7 @@ void expectPlayed (const ArdourRun& run, const Scene& scene)
     ASSERT_FALSE (run.first.empty()) << run.output;
     ASSERT_FALSE (run.beats.empty()) << run.output;
     EXPECT_EQ (run.latency, (int) std::round (0.0015 * scene.rate));
-    if (run.deaths > 0)
-        std::printf ("Ardour died in %d step(s) of this run, which were run afresh\n", run.deaths);
+    reportDeaths (run);
 }
 
 // The kick, panned hard left, within 8 samples of every beat of the host's grid (Ardour hands out
@@ -167,8 +166,7 @@ TEST_P (ArdourLoop, EveryPassOnTheGrid)
     const auto run = runArdour (scene);
     ASSERT_TRUE (run.output.contains ("GREEL-DONE")) << run.output;
     ASSERT_EQ (run.loopTake.size(), 2u) << run.output;
-    if (run.deaths > 0)
-        std::printf ("Ardour died in %d step(s) of this run, which were run afresh\n", run.deaths);
+    reportDeaths (run);
     ASSERT_EQ (run.loopLength, 96000) << run.output;
     const auto length = (int64_t) run.loopTake[0].size();
     ASSERT_GE (length, 2 * run.loopLength + 48000) << run.output;

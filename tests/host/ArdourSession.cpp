@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/wait.h>
+
 namespace
 {
 // A 32-bit float WAV at the session's rate, no dither, no normalising: the samples as mixed.
@@ -176,6 +178,7 @@ ArdourRun runArdour (const Scene& scene)
             if (output.contains ("GREEL-FAIL") || output.contains ("\nError: ") || output.startsWith ("Error: "))
                 return false;
             ++run.deaths;
+            run.deathNotes << " " << name << ":" << (WIFEXITED (status) ? WEXITSTATUS (status) : -1);
         }
         return false;
     };
@@ -209,4 +212,11 @@ ArdourRun runArdour (const Scene& scene)
             if (f.getFileName().endsWith (side))
                 run.loopTake.push_back (readMono (f));
     return run;
+}
+
+void reportDeaths (const ArdourRun& run)
+{
+    if (run.deaths > 0)
+        std::printf ("Ardour died in %d step(s) of this run, which were run afresh (step:exit status%s)\n", run.deaths,
+                     run.deathNotes.toRawUTF8());
 }

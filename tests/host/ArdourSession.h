@@ -29,9 +29,13 @@ struct ArdourRun
     std::vector<double> beats; // the host's grid: where its tempo map puts each beat
     Stereo first, reopened;
     int deaths = 0;            // steps Ardour died in and that were run afresh
+    juce::String deathNotes;   // each such step and its shell's exit status (128 + a signal, 124 a hang)
     int64_t loopStart = 0, loopLength = 0;
     Stereo loopTake;           // the whole recording of the loop's passes, from the loop's start
 };
 
 // Runs the session script for one scene in a fresh private home.
 ArdourRun runArdour (const Scene& scene);
+
+// Says on the test's output how many steps Ardour died in, and how, when it did.
+void reportDeaths (const ArdourRun& run);

@@ -25,6 +25,9 @@ file(APPEND "${BUNDLE}/manifest.ttl"
 # Checkers do not infer that a plug-in is a project; its maintainer and release need one.
 greel_replace(dsp.ttl "\ta lv2:InstrumentPlugin ;" "\ta lv2:InstrumentPlugin , doap:Project ;")
 
+# With no company e-mail JUCE writes an empty address, which readers take as the file itself.
+greel_replace(dsp.ttl "\t\tfoaf:mbox <> ;\n" "")
+
 # Port properties belong to ports; on parameters the scale points already carry the choices.
 file(READ "${BUNDLE}/dsp.ttl" dsp)
 string(REGEX REPLACE "\tlv2:portProperty lv2:enumeration[^;\n]*;\n" "" dsp "${dsp}")

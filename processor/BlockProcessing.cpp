@@ -15,6 +15,8 @@ constexpr int maxStepsPerBlock = 64;
 // or held at the bound so that step numbers stay exact and finite.
 constexpr double maxHostPpq = 1.0e12;
 constexpr double maxBpm = 1.0e6;
+// Hosts round the positions they hand out (Ardour to 1/1920 beat).
+constexpr double positionSlack = 1.0 / 1920.0;
 
 float decibelsToGain (float db) noexcept
 {
@@ -50,15 +52,13 @@ void GreelAudioProcessor::prepareToPlay (double newSampleRate, int)
 
     wasRunning = false;
     wasFollowing = false;
+    lastSamplesPerBeat = 0.0;
     lastPpq = -1.0;
     stepCounter = 0;
     blockStartSample = 0;
     freePpq = 0.0;
     hostPosition.reset();
-    for (auto& group : pending)
-        for (auto& slot : group)
-            slot = PendingHit();
-    pendingHits = 0;
+    clearPending();
     for (auto& last : lastTrackInputs)
         last = TrackInputs();
 }
@@ -211,7 +211,8 @@ void GreelAudioProcessor::copyTrackSettings (const greel::Kit* legacy) noexcept
 GreelAudioProcessor::Transport GreelAudioProcessor::readTransport() noexcept
 {
     Transport tr;
-    const auto position = hostPosition.read (getPlayHead(), wrapperType == wrapperType_LV2, sampleRate);
+    const greel::HostContext host { wrapperType == wrapperType_LV2, sampleRate, hostPositionOf, getLatencySamples() };
+    const auto position = hostPosition.read (getPlayHead(), host);
 
     tr.syncOn = syncParam->load() > 0.5f;
 
@@ -239,7 +240,10 @@ GreelAudioProcessor::Transport GreelAudioProcessor::readTransport() noexcept
     tr.swingBeats = swingParam->load() * 0.4 * tr.stepBeats;
     // Steps are scheduled from the position of the block the machine is handed now.
     if (tr.following)
-        tr.ppq = greel::inputQuarterNotes (tr.ppq, hostPositionOf, getLatencySamples(), tr.samplesPerBeat);
+    {
+        tr.lead = greel::inputLead (hostPositionOf, getLatencySamples(), tr.samplesPerBeat);
+        tr.ppq += tr.lead;
+    }
 
     shownTempo.store ((float) tr.bpm);
     shownSync.store (tr.syncOn);
@@ -254,22 +258,45 @@ double GreelAudioProcessor::stepTime (int64_t step, const Transport& tr) const n
 
 void GreelAudioProcessor::relocate (double ppq, const Transport& tr) noexcept
 {
-    // The first step, swing included, that starts at or after the position.
+    // The first step, swing included, that starts at or after the position; hosts round their
+    // positions (Ardour to 1/1920 beat), so a step that far before it still counts as at it.
     int64_t m = (int64_t) std::floor (ppq / tr.stepBeats) - 1;
-    for (int guard = 0; guard < 4 && stepTime (m, tr) < ppq - 1e-9; ++guard)
+    for (int guard = 0; guard < 4 && stepTime (m, tr) < ppq - positionSlack; ++guard)
         ++m;
     stepCounter = m;
 }
 
+unsigned GreelAudioProcessor::tracksStartedSince (double ppq, const Transport& tr, bool soloActive) const noexcept
+{
+    unsigned tracks = 0;
+    const float greels = growParam->load();
+    for (int64_t m = stepCounter - 1; m > stepCounter - 8 && stepTime (m, tr) >= ppq; --m)
+        if (stepTime (m, tr) < lastPpq)
+            for (int t = 0; t < 8; ++t)
+                if (! trackSilenced (t, soloActive) && greel::stepHit (pattern, t, (long) m, tr.length, greels).velocity > 0.0f)
+                    tracks |= 1u << t;
+    return tracks;
+}
+
 void GreelAudioProcessor::scheduleSteps (Transport tr, int numSamples, bool soloActive) noexcept
 {
+    unsigned heldTracks = 0; // tracks whose steps before the block's input stay silent
     if (tr.following)
     {
         // Within 0.05 beat of where the last block ended the counter just continues, so host
         // jitter never repeats or skips a step; anything else is a jump.
         const bool continues = wasRunning && wasFollowing && std::abs (tr.ppq - lastPpq) <= 0.05;
         if (! continues)
-            relocate (tr.ppq, tr);
+        {
+            // A start or a jump (a loop, a locate). What is queued belongs to the timeline the
+            // host left. The host's position is where the block's output is heard: steps from
+            // there to the block's input play at once, except on tracks that the old timeline
+            // hit in that span, whose sound is still to come out of the latency.
+            if (wasRunning && wasFollowing)
+                heldTracks = tracksStartedSince (lastPpq - tr.lead - positionSlack, tr, soloActive);
+            clearPending();
+            relocate (tr.ppq - tr.lead, tr);
+        }
     }
     else if (wasRunning)
     {
@@ -286,6 +313,8 @@ void GreelAudioProcessor::scheduleSteps (Transport tr, int numSamples, bool solo
         relocate (0.0, tr);
     }
 
+    retimePending (tr);
+
     const double endPpq = tr.ppq + numSamples / tr.samplesPerBeat;
     const double horizon = endPpq + 0.2 * tr.stepBeats;
     const float greels = growParam->load();
@@ -300,8 +329,9 @@ void GreelAudioProcessor::scheduleSteps (Transport tr, int numSamples, bool solo
         const double stepOffset = (stepTime (stepCounter, tr) - tr.ppq) * tr.samplesPerBeat;
         const int stepInBar = (int) (stepCounter - floorDiv (stepCounter, tr.length) * tr.length);
         const int bar = (int) floorDiv (stepCounter, tr.length);
+        const bool beforeInput = stepTime (stepCounter, tr) < tr.ppq;
         for (int t = 0; t < 8; ++t)
-            if (! trackSilenced (t, soloActive))
+            if (! trackSilenced (t, soloActive) && ! (beforeInput && (heldTracks >> t & 1u) != 0))
                 queueStep (t, stepCounter, stepInBar, bar, stepOffset, tr, greels);
         shownStep.store (stepInBar);
         shownBar.store (bar);
@@ -345,7 +375,10 @@ void GreelAudioProcessor::queueStep (int track, int64_t step, int stepInBar, int
 
         slot->active = true;
         ++pendingHits;
-        slot->dueSample = (int64_t) std::round (sub.offset * samplesPerStep + shift + stepOffset) + blockStartSample;
+        const double samples = sub.offset * samplesPerStep + shift + stepOffset;
+        slot->dueSample = (int64_t) std::round (samples) + blockStartSample;
+        slot->beat = tr.ppq + samples / tr.samplesPerBeat;
+        slot->samplesPerBeat = tr.samplesPerBeat;
         slot->track = track;
         slot->velocity = sub.velocity * hit.velocity;
         slot->grown = hit.grown;
@@ -358,6 +391,30 @@ void GreelAudioProcessor::stopClock() noexcept
 {
     shownStep.store (-1);
     lastPpq = -1.0;
+    clearPending();
+}
+
+// Hits queued ahead at one tempo fall where the clock now says they do: a tempo change (a host's
+// tempo map or ramp, a moved tempo parameter) keeps them on their beats; at a steady tempo
+// nothing moves.
+void GreelAudioProcessor::retimePending (const Transport& tr) noexcept
+{
+    if (tr.samplesPerBeat == lastSamplesPerBeat)
+        return;
+    lastSamplesPerBeat = tr.samplesPerBeat;
+    if (pendingHits == 0)
+        return;
+    for (auto& group : pending)
+        for (auto& slot : group)
+            if (slot.active && slot.samplesPerBeat != tr.samplesPerBeat)
+            {
+                slot.dueSample = (int64_t) std::round ((slot.beat - tr.ppq) * tr.samplesPerBeat) + blockStartSample;
+                slot.samplesPerBeat = tr.samplesPerBeat;
+            }
+}
+
+void GreelAudioProcessor::clearPending() noexcept
+{
     if (pendingHits == 0)
         return;
     for (auto& group : pending)

@@ -79,7 +79,18 @@ juce::AudioProcessorEditor* GreelAudioProcessor::createEditor()
     return new family::ScalingEditor (*this, std::make_unique<GreelAudioProcessorEditor> (*this));
 }
 
+namespace
+{
+thread_local GreelAudioProcessor* madeByFactory = nullptr;
+}
+
+GreelAudioProcessor* GreelAudioProcessor::takeMadeByFactory() noexcept
+{
+    return std::exchange (madeByFactory, nullptr);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new GreelAudioProcessor();
+    madeByFactory = new GreelAudioProcessor();
+    return madeByFactory;
 }

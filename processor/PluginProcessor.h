@@ -28,6 +28,8 @@ struct PendingHit
     bool grown = false;
     float tuneOffset = 0.0f;
     float decayScale = 1.0f;
+    double beat = 0.0;           // its time in quarter notes, on the clock that scheduled it
+    double samplesPerBeat = 0.0; // the tempo its dueSample was worked out at
 };
 
 class GreelAudioProcessor : public juce::AudioProcessor
@@ -56,6 +58,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+    // The machine the plug-in factory last made on this thread, once: a format's edge that wraps
+    // JUCE's wrapper finds the machine JUCE made for it so.
+    static GreelAudioProcessor* takeMadeByFactory() noexcept;
     static juce::String tid (const char* prefix, int track);
     static const char* voiceName (int track, int voice);
 
@@ -111,6 +116,7 @@ public:
     int64_t stepCounter = 0;
     bool wasRunning = false;
     bool wasFollowing = false; // the previous block followed the host's transport
+    double lastSamplesPerBeat = 0.0;
     // Which block the host's position describes (decided once, from the host) and the reader
     // that fills in what the format's wrapper leaves out.
     greel::PositionOf hostPositionOf = greel::positionHandedOutByHost();
@@ -178,6 +184,7 @@ private:
         double ppq = 0.0;
         double bpm = 100.0;
         double samplesPerBeat = 26460.0;
+        double lead = 0.0; // quarter notes the block's input is ahead of the host's position
         double stepBeats = 0.25;
         double swingBeats = 0.0;
         int length = 16;
@@ -197,6 +204,9 @@ private:
     Transport readTransport() noexcept;
     double stepTime (int64_t step, const Transport& transport) const noexcept;
     void relocate (double ppq, const Transport& transport) noexcept;
+    unsigned tracksStartedSince (double ppq, const Transport& transport, bool soloActive) const noexcept;
+    void clearPending() noexcept;
+    void retimePending (const Transport& transport) noexcept;
     void scheduleSteps (Transport transport, int numSamples, bool soloActive) noexcept;
     void queueStep (int track, int64_t step, int stepInBar, int bar, double stepOffset, const Transport& transport,
                     float greels) noexcept;

@@ -14,7 +14,7 @@ build="$root/build-fuzz"
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_state fuzz_audiofile)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_state fuzz_audiofile fuzz_lv2_position)
 jobs=${FUZZ_BUILD_JOBS:-$(nproc)}
 # A fixed seed makes a run follow the same inputs each time (how far it gets depends on the
 # machine's speed), so a bounded run in CI replays ground already covered by longer runs.

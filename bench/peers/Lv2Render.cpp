@@ -18,6 +18,7 @@
 #include <lv2/urid/urid.h>
 
 #include "RenderSupport.h"
+#include "tests/support/Lv2Urids.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +28,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,30 +38,7 @@ namespace
 using greel::bench::flag;
 using greel::bench::option;
 using greel::bench::processSeconds;
-struct Urids
-{
-    std::map<std::string, LV2_URID> ids;
-    std::vector<std::string> uris;
-    LV2_URID_Map map { this, &Urids::mapUri };
-    LV2_URID_Unmap unmap { this, &Urids::unmapUri };
-
-    static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& self = *static_cast<Urids*> (handle);
-        const auto found = self.ids.find (uri);
-        if (found != self.ids.end())
-            return found->second;
-        self.uris.emplace_back (uri);
-        return self.ids[uri] = (LV2_URID) self.uris.size();
-    }
-    static const char* unmapUri (LV2_URID_Unmap_Handle handle, LV2_URID id)
-    {
-        auto& self = *static_cast<Urids*> (handle);
-        return id >= 1 && id <= self.uris.size() ? self.uris[id - 1].c_str() : nullptr;
-    }
-    LV2_URID operator() (const char* uri) { return mapUri (this, uri); }
-};
-
+using lv2test::Urids;
 
 // The state restore's one property: the text of --config.
 struct ConfigState

@@ -1,7 +1,9 @@
 // Writes the seed corpora: real saved states of the machine and small files in every format the
-// readers know. Usage: fuzz_seeds <corpus folder>  (writes <folder>/fuzz_state and fuzz_audiofile).
+// readers know, and LV2 hosts' transports. Usage: fuzz_seeds <corpus folder>  (writes
+// <folder>/fuzz_state, fuzz_audiofile and fuzz_lv2_position).
 #include "processor/AudioFileReading.h"
 #include "processor/PluginProcessor.h"
+#include "Lv2FuzzInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -124,6 +126,61 @@ void writeFiles (const juce::File& folder)
                            : "not read");
     }
 }
+// A host's transport as Ardour sends it: each message a time:Position with every key it sends.
+std::vector<fuzz::Lv2SeedField> ardourMessage (int64_t frame, double speed, double quarters, double bpm)
+{
+    const double bar = std::floor (std::max (quarters, 0.0) / 4.0);
+    return { { 0, 1, (double) frame }, { 1, 2, speed }, { 2, 1, bar }, { 3, 2, std::max (quarters, 0.0) - 4.0 * bar },
+             { 5, 0, 4.0 }, { 6, 2, 4.0 }, { 7, 2, bpm } };
+}
+
+void writeLv2Positions (const juce::File& folder)
+{
+    auto write = [&] (const char* name, const std::vector<uint8_t>& bytes) {
+        folder.getChildFile (name).replaceWithData (bytes.data(), bytes.size());
+    };
+
+    // Ardour at 48 kHz playing from the timeline's start: stopped blocks, the count-in it calls
+    // stopped at negative frames, then rolling, with a tempo change on the second beat.
+    std::vector<uint8_t> start { 1 };
+    for (int b = 0; b < 3; ++b)
+        fuzz::appendLv2Block (start, 1024, { ardourMessage (0, 0.0, 0.0, 120.0) });
+    fuzz::appendLv2Block (start, 952, { ardourMessage (-1024, 0.0, 0.0, 120.0) });
+    fuzz::appendLv2Block (start, 72, { ardourMessage (-72, 0.0, 0.0, 120.0) });
+    double quarters = 0.0;
+    for (int64_t frame = 0; frame < 40000; frame += 1024)
+    {
+        const double bpm = quarters < 1.0 ? 120.0 : 100.0;
+        fuzz::appendLv2Block (start, 1024, { ardourMessage (frame, 1.0, quarters, bpm) });
+        quarters += 1024.0 / 48000.0 * bpm / 60.0;
+    }
+    write ("ardour-start.lv2in", start);
+
+    // A loop over a beat, a host that sends the beat too, and a stop.
+    std::vector<uint8_t> loop { 0 };
+    quarters = 3.5;
+    for (int b = 0; b < 90; ++b)
+    {
+        if (quarters >= 5.0)
+            quarters = 4.0;
+        auto message = ardourMessage (b * 512, b == 70 ? 0.0 : 1.0, quarters, 140.0);
+        message.push_back ({ 4, 3, quarters });
+        fuzz::appendLv2Block (loop, 512, { message });
+        quarters += 512.0 / 48000.0 * 140.0 / 60.0;
+    }
+    write ("loop-and-stop.lv2in", loop);
+
+    // The same positions as one raw sequence: its bytes are the reader's to walk.
+    lv2test::Urids urids;
+    lv2test::Sequence sequence (urids);
+    for (int i = 0; i < 3; ++i)
+        sequence.position (100 * i, lv2test::ardourPosition (100 * i, 1.0, 1, 0.5 * i, 120.0));
+    const auto* atoms = sequence.atoms();
+    std::vector<uint8_t> raw { 2 };
+    const auto* body = reinterpret_cast<const uint8_t*> (&atoms->body);
+    raw.insert (raw.end(), body, body + atoms->atom.size);
+    write ("raw-sequence.lv2in", raw);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -137,9 +194,12 @@ int main (int argc, char** argv)
     const juce::File root = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     const auto states = root.getChildFile ("fuzz_state");
     const auto files = root.getChildFile ("fuzz_audiofile");
+    const auto positions = root.getChildFile ("fuzz_lv2_position");
     states.createDirectory();
     files.createDirectory();
+    positions.createDirectory();
     writeStates (states);
     writeFiles (files);
+    writeLv2Positions (positions);
     return 0;
 }

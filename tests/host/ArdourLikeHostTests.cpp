@@ -10,13 +10,15 @@ TEST (ArdourLikeHost, RecognisedAsAHostThatHandsOutTheOutputPosition)
 }
 
 // The host starts a beat before the bar, its position that of the plug-in's output: the kick
-// comes out exactly on every beat, the latency already made up.
+// comes out exactly on every beat, the latency already made up. This host gives no count-in, so
+// the beat it starts on (the pattern's last quarter) can only come the latency late, and does.
 TEST (ArdourLikeHost, KickComesOutOnTheBeatWithTheLatencyMadeUp)
 {
     int latency = 0;
     const auto onsets = onsetsOf (playHostedKick (-1.0, latency));
     EXPECT_EQ (latency, 66);
-    ASSERT_GE (onsets.size(), 4u);
-    for (size_t k = 0; k < 4; ++k)
-        EXPECT_EQ (onsets[k], 22050 * (long) (k + 1)) << k;
+    ASSERT_GE (onsets.size(), 5u);
+    EXPECT_EQ (onsets[0], latency);
+    for (size_t k = 1; k < 5; ++k)
+        EXPECT_EQ (onsets[k], 22050 * (long) k) << k;
 }

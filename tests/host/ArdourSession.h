@@ -2,20 +2,40 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <vector>
 
-// What one run of the session script (ardour-session.lua) in Ardour 7 headless leaves.
-struct Run
+// One session the script (ardour-session.lua) plays in Ardour 7 headless: the machine on a MIDI
+// track following a 120 bpm transport from the timeline's start, in one of the script's scenes.
+struct Scene
 {
-    juce::String output;
-    std::vector<std::vector<float>> first, reopened; // left, right
-    int latency = -1;
+    const char* name; // the script's scene: steady, tempo, automation, loop, downbeat
+    const char* format;
+    double rate;
+    double seconds;
+    bool reopen;
+    // The LV2 takes the preset of the bundle's list labelled so ("Greel test", the test's own, is
+    // there beside the bundle's).
+    const char* lv2Preset = "Greel test";
 };
 
-constexpr double seconds = 4.0; // two bars at 120 bpm, exported from half a beat in
+using Stereo = std::vector<std::vector<float>>; // left, right
 
-// Runs the session script for one format and rate in a fresh private home: the machine on a MIDI
-// track following a 120 bpm transport, with a MIDI region of the Rim's note on the off-beats,
-// exported, saved, reopened and exported again. The LV2 takes the preset of the bundle's list
-// labelled lv2Preset ("Greel test", the test's own, is there beside the bundle's).
-Run runArdour (const juce::String& format, double rate, const juce::String& lv2Preset = "Greel test");
+// What one scene left.
+struct ArdourRun
+{
+    juce::String output;
+    int latency = -1;
+    std::vector<double> beats; // the host's grid: where its tempo map puts each beat
+    Stereo first, reopened;
+    int deaths = 0;            // steps Ardour died in and that were run afresh
+    juce::String deathNotes;   // each such step and its shell's exit status (128 + a signal, 124 a hang)
+    int64_t loopStart = 0, loopLength = 0;
+    Stereo loopTake;           // the whole recording of the loop's passes, from the loop's start
+};
+
+// Runs the session script for one scene in a fresh private home.
+ArdourRun runArdour (const Scene& scene);
+
+// Says on the test's output how many steps Ardour died in, and how, when it did.
+void reportDeaths (const ArdourRun& run);

@@ -6,7 +6,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
 using namespace lv2test;
+
+namespace
+{
+// A fresh instance playing the default kick alone.
+struct KickAlone
+{
+    Lv2World w;
+    std::unique_ptr<Lv2Instance> lv2;
+
+    void start()
+    {
+        ASSERT_NE (w.plugin, nullptr);
+        lv2 = std::make_unique<Lv2Instance> (w);
+        ASSERT_NE (lv2->instance, nullptr);
+        restore (w, *lv2, kickOnlyState (false));
+    }
+};
+} // namespace
 
 TEST (LilvHost, FindsThePluginWithItsPortsAndFeatures)
 {
@@ -113,12 +136,11 @@ TEST (LilvHost, StateRoundTripsThroughLilvWithTheMachinesOwnBytes)
 // machine follows the host's transport and the kick plays on every beat, the latency later.
 TEST (LilvHost, FollowsABarPositionWithoutABeat)
 {
-    Lv2World w;
-    ASSERT_NE (w.plugin, nullptr);
-    Lv2Instance lv2 (w);
-    ASSERT_NE (lv2.instance, nullptr);
-    restore (w, lv2, kickOnlyState (false));
-    lv2.position (2, 0.0f, 120.0f, 1.0f);
+    KickAlone kick;
+    ASSERT_NO_FATAL_FAILURE (kick.start());
+    auto& lv2 = *kick.lv2;
+    lv2.position ({ { LV2_TIME__bar, lv2test::Type::Long, 2.0 }, { LV2_TIME__barBeat, lv2test::Type::Float, 0.0 },
+                    { LV2_TIME__beatsPerMinute, lv2test::Type::Float, 120.0 }, { LV2_TIME__speed, lv2test::Type::Float, 1.0 } });
     for (int b = 0; b < 200; ++b)
         lv2.run();
 
@@ -126,4 +148,96 @@ TEST (LilvHost, FollowsABarPositionWithoutABeat)
     ASSERT_GE (onsets.size(), 4u);
     for (size_t k = 0; k < 4; ++k)
         EXPECT_EQ (onsets[k], 24000 * (long) k + 72) << k;
+}
+
+namespace
+{
+// Ardour's time:Position for a host rolling at a steady tempo from quarter note `from`.
+std::vector<lv2test::Field> rollingAt (double quarters, double bpm, int64_t frame)
+{
+    const auto bar = (int64_t) std::floor (quarters / 4.0);
+    return lv2test::ardourPosition (frame, 1.0, bar, quarters - 4.0 * (double) bar, bpm);
+}
+} // namespace
+
+// Inside a bar, with no time:beat (as Ardour sends it): the next beat comes exactly on the host's,
+// the latency later, and every beat after it.
+TEST (LilvHost, BarAndBeatInsideABarPutTheNextStepOnItsBeat)
+{
+    KickAlone kick;
+    ASSERT_NO_FATAL_FAILURE (kick.start());
+    auto& lv2 = *kick.lv2;
+    lv2.position (rollingAt (9.3, 120.0, 0));
+    for (int b = 0; b < 200; ++b)
+        lv2.run();
+
+    const auto onsets = lv2.onsets();
+    ASSERT_GE (onsets.size(), 4u);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ (onsets[k], 16800 + 24000 * (long) k + 72) << k; // 0.7 beat to the next one
+}
+
+// The host sends its position every block and changes tempo at a bar line: every later beat
+// falls where the host's timeline puts it (worked by hand: 24000 samples a beat at 120 bpm,
+// 28800 at 100 bpm), not where the first tempo would.
+TEST (LilvHost, TempoChangeKeepsTheGrid)
+{
+    KickAlone kick;
+    ASSERT_NO_FATAL_FAILURE (kick.start());
+    auto& lv2 = *kick.lv2;
+    const int64_t change = 8 * 24000; // bar 2
+    for (int64_t frame = 0; frame < 12 * 48000; frame += block)
+    {
+        const bool after = frame >= change;
+        const double quarters = after ? 8.0 + (double) (frame - change) / 28800.0 : (double) frame / 24000.0;
+        lv2.position (rollingAt (quarters, after ? 100.0 : 120.0, frame));
+        lv2.run();
+    }
+
+    const auto onsets = lv2.onsets();
+    ASSERT_GE (onsets.size(), 20u);
+    for (size_t k = 0; k < 20; ++k)
+    {
+        const long beat = k < 8 ? 24000 * (long) k : change + 28800 * (long) (k - 8);
+        EXPECT_LE (std::abs (onsets[k] - (beat + 72)), 1) << k;
+    }
+}
+
+// The host's atoms are outside input, read by the machine's entry and by JUCE's wrapper alike:
+// half a second of untrustworthy positions in every block, then the steady ones again. Nothing
+// crashes or goes past full scale, and the kick stays on its beats throughout.
+TEST (LilvHost, UntrustworthyPositionsAreSurvived)
+{
+    using lv2test::Type;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<lv2test::Field>> hostile {
+        {},
+        { { LV2_TIME__bar, Type::String, 0.0 }, { LV2_TIME__barBeat, Type::String, 0.0 }, { LV2_TIME__speed, Type::String, 0.0 } },
+        { { LV2_TIME__beatsPerMinute, Type::Double, nan }, { LV2_TIME__speed, Type::Double, nan }, { LV2_TIME__barBeat, Type::Double, nan } },
+        { { LV2_TIME__beatsPerMinute, Type::Double, 1.0e30 }, { LV2_TIME__speed, Type::Float, 1.0 }, { LV2_TIME__bar, Type::Long, 1.0e15 } },
+        { { LV2_TIME__beatsPerMinute, Type::Float, -120.0 }, { LV2_TIME__beatUnit, Type::Int, 0.0 }, { LV2_TIME__beatsPerBar, Type::Float, 0.0 },
+          { LV2_TIME__bar, Type::Long, -4.0 }, { LV2_TIME__barBeat, Type::Float, 99.0 }, { LV2_TIME__beat, Type::Double, -1.0e300 } },
+    };
+    for (size_t h = 0; h < hostile.size(); ++h)
+    {
+        KickAlone kick;
+        ASSERT_NO_FATAL_FAILURE (kick.start());
+        auto& lv2 = *kick.lv2;
+        int64_t frame = 0;
+        for (int b = 0; b < 300; ++b, frame += block)
+        {
+            if (b >= 20 && b < 67)
+                for (int copies = 0; copies < 20; ++copies)
+                    lv2.position (hostile[h]);
+            else
+                lv2.position (rollingAt ((double) frame / 24000.0, 120.0, frame));
+            lv2.run();
+        }
+        for (size_t i = 0; i < lv2.outL.size(); ++i)
+            ASSERT_TRUE (std::isfinite (lv2.outL[i]) && std::abs (lv2.outL[i]) <= 1.0f && std::abs (lv2.outR[i]) <= 1.0f) << h << " " << i;
+        const auto onsets = lv2.onsets();
+        ASSERT_EQ (onsets.size(), 7u) << h;
+        for (long beat = 0; beat < 7; ++beat)
+            EXPECT_EQ (onsets[(size_t) beat], 24000 * beat + 72) << h << " beat " << beat;
+    }
 }

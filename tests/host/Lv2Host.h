@@ -4,6 +4,8 @@
 // the bundle in a lilv world, an instance with its ports connected, the URID map and options,
 // atom sequences of MIDI and time:Position events, and the state interface.
 
+#include "tests/support/TimePositionForge.h"
+
 #include <juce_core/juce_core.h>
 
 #include <lilv/lilv.h>
@@ -18,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -27,33 +28,6 @@ namespace lv2test
 constexpr const char* pluginUri = "https://pellmore.audio/plugins/qv-greel";
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-// One URID table for the host, as lilv and the plug-in share it.
-struct Urids
-{
-    std::map<std::string, LV2_URID> ids;
-    std::vector<std::string> uris;
-    LV2_URID_Map map { this, &Urids::mapUri };
-    LV2_URID_Unmap unmap { this, &Urids::unmapUri };
-
-    LV2_URID operator() (const char* uri) { return mapUri (this, uri); }
-
-    static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& self = *static_cast<Urids*> (handle);
-        const auto found = self.ids.find (uri);
-        if (found != self.ids.end())
-            return found->second;
-        self.uris.emplace_back (uri);
-        return self.ids[uri] = (LV2_URID) self.uris.size();
-    }
-
-    static const char* unmapUri (LV2_URID_Unmap_Handle handle, LV2_URID id)
-    {
-        auto& self = *static_cast<Urids*> (handle);
-        return id >= 1 && id <= self.uris.size() ? self.uris[id - 1].c_str() : nullptr;
-    }
-};
 
 // A lilv world that knows only a private copy of the built bundle.
 struct Lv2World
@@ -145,22 +119,8 @@ struct Lv2Instance
         lv2_atom_forge_write (&forge, msg, 3);
     }
 
-    // A transport position as Ardour sends it, without time:beat.
-    void position (int64_t bar, float barBeat, float bpm, float speed)
-    {
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &frame, 0, w.urids (LV2_TIME__Position));
-        lv2_atom_forge_key (&forge, w.urids (LV2_TIME__bar));
-        lv2_atom_forge_long (&forge, bar);
-        lv2_atom_forge_key (&forge, w.urids (LV2_TIME__barBeat));
-        lv2_atom_forge_float (&forge, barBeat);
-        lv2_atom_forge_key (&forge, w.urids (LV2_TIME__beatsPerMinute));
-        lv2_atom_forge_float (&forge, bpm);
-        lv2_atom_forge_key (&forge, w.urids (LV2_TIME__speed));
-        lv2_atom_forge_float (&forge, speed);
-        lv2_atom_forge_pop (&forge, &frame);
-    }
+    // A transport position at the block's start.
+    void position (const std::vector<Field>& fields) { forgePosition (forge, w.urids, 0, fields); }
 
     // Runs one block with the events forged since the last one.
     void run()

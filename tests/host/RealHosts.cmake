@@ -19,7 +19,7 @@ add_test(NAME Lv2Tools.ListDescribeAndValidateTheBundle
 
 # Ardour 7 headless (package ardour): ardour7-lua runs ardour-session.lua. Fails when Ardour
 # is missing.
-add_executable(ardour_host_tests ArdourHostTests.cpp ArdourBeatPresetTests.cpp)
+add_executable(ardour_host_tests ArdourSession.cpp ArdourHostTests.cpp ArdourBeatPresetTests.cpp)
 target_link_libraries(ardour_host_tests PRIVATE greel_juce_test_main greel_shared GTest::gtest)
 target_compile_definitions(ardour_host_tests PRIVATE
     ${GREEL_VST3_BUNDLE_DEFINITION}

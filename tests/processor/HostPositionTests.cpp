@@ -12,25 +12,6 @@ void plantBeats (Rig& rig)
         rig.machine.pattern.setCell (6, s, 127);
 }
 
-// A machine built as the LV2 wrapper builds it.
-struct Lv2Rig : Rig
-{
-    static double prepareType()
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
-        return 48000.0;
-    }
-    Lv2Rig() : Rig (prepareType(), 480) { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
-};
-
-// What JUCE's LV2 wrapper makes of a time:Position without time:beat.
-juce::AudioPlayHead::PositionInfo lv2Position (double speed, double bpm)
-{
-    juce::AudioPlayHead::PositionInfo info;
-    info.setIsPlaying (speed != 0.0);
-    info.setBpm (bpm);
-    return info;
-}
 } // namespace
 
 // The host starts half a beat before the bar. A host that hands out the input position hears
@@ -77,78 +58,94 @@ TEST (HostPositionKinds, OutputPositionHostStillRelocatesOnAJump)
     EXPECT_NE (std::find (onsets.begin(), onsets.end(), jumpAt), onsets.end());
 }
 
-// JUCE's LV2 wrapper gives no ppq without time:beat and forgets the position after the block it
-// came in; hosts send one only when the transport changes.
-TEST (Lv2Transport, FollowsAFramePositionSentOnceWithTheTempo)
+
+namespace
 {
-    Lv2Rig rig;
+// A host at 48 kHz, 120 bpm, 480-sample blocks, rolling from `from` quarter notes until `until`,
+// then jumping back to `to` (a loop seam) and rolling on. Returns the samples at which hits are
+// heard, as the host hears them (the latency included), and the number of hits started.
+struct SeamRun
+{
+    std::vector<long> heard;
+    int hits = 0;
+};
+
+SeamRun playOverASeam (greel::PositionOf kind, double until, double to, double from = 0.0)
+{
+    Rig rig (48000.0, 480);
+    rig.machine.hostPositionOf = kind;
     plantBeats (rig);
-    rig.set ("run", 0.0f);
-    auto info = lv2Position (1.0, 120.0);
-    info.setTimeInSamples (-12000); // a quarter beat before the bar at 48 kHz
-    rig.head.info = info;
-    rig.process();
-    rig.head.present = false;
+    rig.hostPlays (120.0, from);
+    while (*rig.head.info.getPpqPosition() < until - 1.0e-9)
+        rig.process();
+    rig.head.info.setPpqPosition (to);
     rig.processFor (2.2);
 
-    const auto onsets = rig.onsets();
-    ASSERT_GE (onsets.size(), 4u);
-    for (size_t k = 0; k < 4; ++k)
-        EXPECT_EQ (onsets[k], 12000 + 24000 * (long) k) << k;
+    SeamRun run;
+    for (auto onset : rig.onsets())
+        run.heard.push_back (onset + rig.machine.getLatencySamples());
+    run.hits = rig.machine.hitLogCount.load();
+    return run;
+}
+} // namespace
+
+// A loop whose end is just before a beat: that beat, queued ahead before the seam, belongs to the
+// timeline the host left and never sounds; the loop's start does, at the seam.
+TEST (HostJumps, WhatWasQueuedBeyondTheSeamIsDropped)
+{
+    const auto run = playOverASeam (greel::PositionOf::input, 3.98, 0.0);
+    const long seam = 95520; // 3.98 beats
+    std::vector<long> expected { 0, 24000, 48000, 72000, seam, seam + 24000, seam + 48000, seam + 72000, seam + 96000 };
+    for (auto& e : expected)
+        e += 72; // heard the latency after its sample, as from any host that hands out the input
+    EXPECT_EQ (run.heard, expected);
+    EXPECT_EQ (run.hits, (int) expected.size());
 }
 
-TEST (Lv2Transport, FollowsABarPositionFromTheBarsStart)
+// For a host that hands out the output position the machine hears of a seam the latency after
+// the seam's first sound had to start. On a loop over whole bars the beat the old timeline
+// started in that span is the loop start's own: it sounds once, on time. Where the old timeline
+// had nothing there, the loop start's hit comes at once, the latency (72 samples) late, not lost.
+TEST (HostJumps, AtASeamAnOutputPositionHostHearsEachHitOnce)
 {
-    struct Case { int numerator, denominator; int64_t bar; };
-    for (const auto c : { Case { 4, 4, 3 }, Case { 3, 4, 2 }, Case { 6, 8, 5 } })
+    // The host starts half a beat before the first bar, so beat k is heard at (k + 0.5) beats.
+    const long beat = 24000, start = beat / 2;
     {
-        Lv2Rig rig;
-        useShortRim (rig);
-        rig.machine.pattern.setCell (6, 0, 127); // bar lines of a 16-step pattern
-        rig.set ("run", 0.0f);
-        auto info = lv2Position (1.0, 120.0);
-        info.setBarCount (c.bar);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { c.numerator, c.denominator });
-        rig.head.info = info;
-        rig.process();
-        rig.head.present = false;
-        rig.processFor (4.5);
-
-        // The host's bar starts at bar x numerator x 4 / denominator quarter notes; the
-        // machine's next 4-beat bar line is that far ahead of it.
-        const double ppq = (double) c.bar * c.numerator * 4.0 / c.denominator;
-        const double toBarLine = std::ceil (ppq / 4.0 - 1e-9) * 4.0 - ppq;
-        const auto onsets = rig.onsets();
-        ASSERT_FALSE (onsets.empty()) << c.bar;
-        EXPECT_EQ (onsets[0], std::lround (toBarLine * 24000.0)) << c.numerator << "/" << c.denominator;
+        SCOPED_TRACE ("a loop over two bars");
+        const auto run = playOverASeam (greel::PositionOf::output, 8.0, 0.0, -0.5);
+        ASSERT_GE (run.heard.size(), 11u);
+        for (size_t k = 0; k < 11; ++k)
+            EXPECT_EQ (run.heard[k], start + beat * (long) k) << k;
+        EXPECT_EQ (run.hits, (int) run.heard.size());
+    }
+    {
+        SCOPED_TRACE ("a loop ending half a beat after a bar");
+        const auto run = playOverASeam (greel::PositionOf::output, 8.5, 0.0, -0.5);
+        const long seam = start + 8 * beat + beat / 2;
+        ASSERT_GE (run.heard.size(), 11u);
+        for (size_t k = 0; k < 9; ++k)
+            EXPECT_EQ (run.heard[k], start + beat * (long) k) << k;
+        EXPECT_EQ (run.heard[9], seam + 72);
+        EXPECT_EQ (run.heard[10], seam + beat);
+        EXPECT_EQ (run.hits, (int) run.heard.size());
     }
 }
 
-// Pre-roll arrives as not playing with negative frames: the clock stays stopped through it and
-// starts on the grid when the host rolls.
-TEST (Lv2Transport, NotPlayingPreRollIsAStoppedTransport)
+// Ardour now and then starts its transport without the count-in a latency needs (seen in freshly
+// made sessions): the first block's output is the downbeat, its input already past it. The
+// downbeat still sounds, the latency late, and every later beat on time.
+TEST (HostJumps, AStartWithoutTheHostsCountInStillPlaysTheDownbeat)
 {
-    Lv2Rig rig;
+    Rig rig (48000.0, 1024);
+    rig.machine.hostPositionOf = greel::PositionOf::output;
     plantBeats (rig);
-    rig.set ("run", 0.0f);
-    auto info = lv2Position (0.0, 120.0);
-    info.setTimeInSamples (-960);
-    rig.head.info = info;
     rig.process();
-    rig.head.present = false;
-    rig.process();
-    EXPECT_EQ (rig.machine.shownStep.load(), -1);
-
-    info = lv2Position (1.0, 120.0);
-    info.setTimeInSamples (0);
-    rig.head.info = info;
-    rig.head.present = true;
-    rig.process();
-    rig.head.present = false;
-    rig.processFor (1.1);
+    rig.hostPlays (120.0, 0.0);
+    rig.processFor (1.2);
 
     const auto onsets = rig.onsets();
     ASSERT_GE (onsets.size(), 3u);
-    for (size_t k = 0; k < 3; ++k)
-        EXPECT_EQ (onsets[k], 960 + 24000 * (long) k) << k;
+    EXPECT_EQ (onsets[0], 1024); // heard at 1024 + 72: the latency after the host's downbeat
+    EXPECT_EQ (onsets[1], 1024 + 24000 - 72);
+    EXPECT_EQ (onsets[2], 1024 + 48000 - 72);
 }

@@ -4,7 +4,9 @@
 #include "Rig.h"
 #include "../standalone/FakeDevices.h"
 
+#include "processor/Lv2TimeReader.h"
 #include "standalone/MachinePlayer.h"
+#include "tests/support/TimePositionForge.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,9 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <thread>
 
@@ -237,6 +241,57 @@ TEST (Realtime, UndoAndRedoOnTheMessageThreadLeaveTheAudioThreadAlone)
     EXPECT_GE (walks.load(), 200);
     EXPECT_EQ (rig.machine.history.undoSteps(), greel::PatternHistory::maxSteps) << "the walks did edit";
     EXPECT_GT (rig.machine.hitLogCount.load(), 100);
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+}
+
+// The LV2 build reads each block's time:Position on the audio thread: Ardour's count-in, a steady
+// roll, a tempo map, loop seams, a stop and untrustworthy values, with nothing allocated or locked.
+TEST (Realtime, Lv2PositionsNeitherAllocateNorLock)
+{
+    ASSERT_NO_FATAL_FAILURE (watchThisThread());
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    Rig rig (48000.0, 256);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    rig.machine.hostPositionOf = greel::PositionOf::output;
+    for (int i = 0; i < 128; ++i)
+    {
+        rig.machine.pattern.cells[i].store (100);
+        rig.machine.pattern.effects[i].store (i % 10);
+    }
+    rig.set ("grow", 1.0f);
+
+    lv2test::Urids urids;
+    const greel::Lv2TimeReader reader (urids.map);
+    lv2test::Sequence atoms (urids);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+
+    long blocks = 0;
+    double quarters = -0.05;
+    for (int64_t frame = -512; blocks < 3000; frame += 256, ++blocks)
+    {
+        const double bpm = blocks < 1500 ? 120.0 : 90.0 + (double) (blocks % 300) / 10.0;
+        if (blocks % 700 == 699)
+            quarters = 2.0; // a loop seam
+        const auto bar = (int64_t) std::floor (std::max (quarters, 0.0) / 4.0);
+        atoms.clear();
+        if (blocks % 900 == 450)
+            atoms.position (0, { { LV2_TIME__speed, lv2test::Type::Float, 0.0 } }); // a stop
+        else if (blocks % 97 == 13)
+            atoms.position (17, { { LV2_TIME__beatsPerMinute, lv2test::Type::Double, nan }, { LV2_TIME__bar, lv2test::Type::Long, 1.0e15 } });
+        else
+            atoms.position (0, lv2test::ardourPosition (frame, frame < 0 ? 0.0 : 1.0, bar, std::max (quarters, 0.0) - 4.0 * (double) bar, bpm));
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        watching = true;
+        rig.machine.hostPosition.receive (reader.read (atoms.atoms()), 256);
+        rig.machine.processBlock (buffer, midi);
+        watching = false;
+        quarters += 256.0 / 48000.0 * bpm / 60.0;
+    }
+    EXPECT_GT (rig.machine.hitLogCount.load(), 1000);
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (locks.load(), 0);
 }

@@ -42,7 +42,7 @@ TEST_F (Beats, ABeatChosenFromTheMenuPlaysAndIsTheMachineItsFileMakes)
         ASSERT_NO_FATAL_FAILURE (expectPorts (probe));
         ASSERT_NO_FATAL_FAILURE (connect (probe, false));
         probe.startTransport();
-        ASSERT_TRUE (windowShown ("^QV Greel$", 10000));
+        ASSERT_TRUE (windowShown ("^QV Greel$", startMs));
 
         // Options: Audio/MIDI Settings, Save, Load, then Beats, whose first beat Right opens on.
         const juce::String beatsMenu = "Down Down Down Down Right";

@@ -62,9 +62,9 @@ TEST_F (Program, AFileThatIsNoMachineIsRefusedAndTheKeptMachineStays)
         keepMachine (keptState);
         folder.getChildFile ("program.log").deleteFile();
         startProgram ({ c.file.getFullPathName().toStdString() });
-        ASSERT_TRUE (windowShown ("^QV Greel$", 10000)) << log ("program.log");
+        ASSERT_TRUE (windowShown ("^QV Greel$", startMs)) << log ("program.log");
         if (c.problem != nullptr)
-            EXPECT_TRUE (windowShown ("^Cannot open " + c.file.getFileName().toStdString() + "$", 10000));
+            EXPECT_TRUE (windowShown ("^Cannot open " + c.file.getFileName().toStdString() + "$", startMs));
         quitsCleanly();
 
         const auto said = log ("program.log");
@@ -88,7 +88,7 @@ TEST_F (Devices, AFallbackToAlsaIsNotRememberedSoTheNextStartJoinsJack)
 {
     giveAlsaANullDevice();
     startProgram ({});
-    ASSERT_TRUE (windowShown ("^QV Greel$", 10000));
+    ASSERT_TRUE (windowShown ("^QV Greel$", startMs));
     quitsCleanly();
     EXPECT_FALSE (log ("program.log").contains ("Nothing can be heard")) << "it played through ALSA";
     EXPECT_TRUE (savedSetting ("audioSetup").contains ("deviceType=\"ALSA\""));
@@ -110,7 +110,7 @@ TEST_F (Devices, ADeviceTypeTheUserPickedIsKeptWhileJackRuns)
     startJack();
     startProgram ({});
     // The window shows once the device is open.
-    ASSERT_TRUE (windowShown ("^QV Greel$", 10000));
+    ASSERT_TRUE (windowShown ("^QV Greel$", startMs));
     JackProbe probe (rate / 10, {});
     ASSERT_TRUE (probe.ok());
     EXPECT_TRUE (probe.ports ("^QV Greel:", nullptr, 0).empty());
@@ -127,7 +127,7 @@ TEST_F (Program, SaveProposesAGreelBeatFile)
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     startProgram ({});
     setenv ("HOME", oldHome.toRawUTF8(), 1);
-    ASSERT_TRUE (windowShown ("^QV Greel$", 10000));
+    ASSERT_TRUE (windowShown ("^QV Greel$", startMs));
 
     // Options' second item, and the proposal as it is.
     EXPECT_TRUE (inOptionsMenu ("Down Down Return"));
@@ -150,7 +150,7 @@ TEST_F (Program, TheSpaceBarStartsAndStopsTheMachinesClock)
         GreelAudioProcessor stopped;
         keepMachine (stateOf (stopped));
         startProgram ({});
-        ASSERT_TRUE (windowShown ("^QV Greel$", 10000));
+        ASSERT_TRUE (windowShown ("^QV Greel$", startMs));
         auto script = focusWindow + " && sleep 0.2";
         for (int i = 0; i < presses; ++i)
             script << " && xdotool key space && sleep 0.2";

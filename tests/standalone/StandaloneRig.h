@@ -140,6 +140,9 @@ class StandaloneTest : public ::testing::Test
 {
 protected:
     static constexpr int rate = 48000;
+    // How long a program may take to open its window: a sanitized build on a busy two-core machine
+    // has taken over 10 s.
+    static constexpr int startMs = 30000;
 
     juce::File folder = juce::File::createTempFile ("greel-standalone");
     std::string server;

@@ -130,7 +130,7 @@ TEST_F (StandaloneTest, UnderJackPlaysMidiNotesAtTheFramesTheyArrive)
 TEST_F (StandaloneTest, WithoutJackShowsItsWindowAndQuitsCleanly)
 {
     startProgram ({});
-    EXPECT_TRUE (windowShown ("^QV Greel$", 10000)) << log ("program.log");
+    EXPECT_TRUE (windowShown ("^QV Greel$", startMs)) << log ("program.log");
     quitsCleanly();
 }
 

@@ -132,9 +132,13 @@ TEST_F (Program, SaveProposesAGreelBeatFile)
     // Options' second item, and the proposal as it is.
     EXPECT_TRUE (inOptionsMenu ("Down Down Return"));
     ASSERT_TRUE (windowShown ("^Save current state$", 10000));
-    EXPECT_TRUE (xdotool ("sleep 0.3 && xdotool key Return"));
+    // The dialog takes keys only once it is ready, later on a busy machine: Return is pressed again
+    // while it is still open.
     const auto saved = home.getChildFile ("Documents/Greel beat.greel");
-    EXPECT_TRUE (within (10000, [&] { return saved.existsAsFile(); }));
+    EXPECT_TRUE (within (startMs, [&] {
+        xdotool ("xdotool search --onlyvisible --name '^Save current state$' && sleep 0.3 && xdotool key Return");
+        return within (2000, [&] { return saved.existsAsFile(); });
+    }));
     quitsCleanly();
 
     juce::MemoryBlock written;

@@ -173,7 +173,8 @@ void render (const Voice& voice, Hit& hit, float* left, float* right, int count)
             p.out[j] = smooth;
         }
         hit.smoothLeft = smooth;
-        mixRecorded (p.out, velocity, gainLeft, gainRight, left + done, right + done, n);
+        const lanes::Playback played { p.out, n, velocity, gainLeft, gainRight };
+        mixRecordings (&played, 1, left + done, right + done, n);
         done += n;
     }
 }

@@ -102,12 +102,12 @@ struct Envelopes
     Pair envelope, second;
 };
 
-// The lanes that anchor at sample i of the run work their envelopes afresh from their time. Rare,
-// and kept out of line so that the running state stays in registers around it.
-[[gnu::noinline]] Envelopes anchorLanes (Group& g, Pair time, Envelopes e, int i) noexcept
+// The lanes in `due` work their envelopes afresh from their time. Rare, and kept out of line so
+// that the running state stays in registers around it.
+[[gnu::noinline]] Envelopes anchorLanes (Group& g, Pair time, Envelopes e, unsigned due) noexcept
 {
     for (int l = 0; l < width; ++l)
-        if ((g.live >> l & 1) != 0 && (g.steps[l] + i) % Hit::anchorInterval == 0)
+        if ((due >> l & 1) != 0)
         {
             double envelope = lane (e.envelope, l), second = lane (e.second, l);
             g.anchor (l, lane (time, l), envelope, second);
@@ -116,6 +116,32 @@ struct Envelopes
         }
     return e;
 }
+
+// When each sounding lane anchors in a run of n samples (at most one anchor interval): n where it
+// does not.
+struct Anchors
+{
+    int at[width];
+
+    Anchors (const Group& g, int n) noexcept
+    {
+        for (int l = 0; l < width; ++l)
+            at[l] = (g.live >> l & 1) != 0 ? (Hit::anchorInterval - g.steps[l] % Hit::anchorInterval) % Hit::anchorInterval : n;
+    }
+    int next() const noexcept { return *std::min_element (at, at + width); }
+    // The lanes that anchor at sample i, taken off.
+    unsigned take (int i, int n) noexcept
+    {
+        unsigned lanes = 0;
+        for (int l = 0; l < width; ++l)
+            if (at[l] == i)
+            {
+                lanes |= 1u << l;
+                at[l] = n;
+            }
+        return lanes;
+    }
+};
 
 // Lanes without a part read minus zero, which adds nothing.
 constexpr double nothing[Hit::anchorInterval] = { -0.0, -0.0, -0.0, -0.0, -0.0, -0.0, -0.0, -0.0, -0.0, -0.0, -0.0, -0.0,
@@ -145,14 +171,15 @@ void runFree (Group& g, Floats8* left, Floats8* right, int n) noexcept
     State s (g);
     const Floats8 coefficientA = load<Floats8> (g.coefficientA), coefficientB = load<Floats8> (g.coefficientB);
     const Ints8 twoStages = load<Ints8> (g.twoStages);
-    for (int i = 0, due = g.nextAnchor (0, n); i < n; ++i)
+    Anchors anchors (g, n);
+    for (int i = 0, due = anchors.next(); i < n; ++i)
     {
         if (i == due)
         {
-            const Envelopes anchored = anchorLanes (g, s.time, { s.envelope, s.second }, i);
+            const Envelopes anchored = anchorLanes (g, s.time, { s.envelope, s.second }, anchors.take (i, n));
             s.envelope = anchored.envelope;
             s.second = anchored.second;
-            due = g.nextAnchor (i + 1, n);
+            due = anchors.next();
         }
         Words8 x = s.noise;
         x ^= x << 13;

@@ -228,7 +228,8 @@ void Group::boundEnd (int l) noexcept
 {
     const double level = threshold[l] * drum::endMargin * (1.0 + 1.0e-9);
     const double from = isClap (*hits[l]) ? 0.6 * envelope[l] : envelope[l];
-    const double samples = from > level ? std::log (from / level) * -1.0 / std::log (factor[l]) - 1.0 : 0.0;
+    // The envelope falls by e every tau x rate samples (its factor is e^(-1 / (tau x rate)) rounded).
+    const double samples = from > level ? std::log (from / level) * hits[l]->decays[0].tau * hits[l]->sampleRate - 1.0 : 0.0;
     endFreeUntil[l] = steps[l] + (int) std::clamp (samples, 0.0, 1.0e6);
 }
 
@@ -260,15 +261,6 @@ int Group::freeRun (int most) const noexcept
         }
     }
     return run;
-}
-
-int Group::nextAnchor (int from, int run) const noexcept
-{
-    int next = run;
-    for (int l = 0; l < width; ++l)
-        if ((live >> l & 1) != 0)
-            next = std::min (next, from + (Hit::anchorInterval - (steps[l] + from) % Hit::anchorInterval) % Hit::anchorInterval);
-    return next;
 }
 
 bool Group::ends (int l, double envelopeNow, double secondNow, double t) const noexcept

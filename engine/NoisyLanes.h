@@ -73,8 +73,6 @@ struct alignas (64) Group
     // Samples from the next one (whose bursts are settled) over which no clap burst begins and no
     // lane may end, at most `most`: 0 when a lane's end test may pass on the next sample.
     int freeRun (int most) const noexcept;
-    // The first of the next `run` samples at which a lane anchors (`run` when none does).
-    int nextAnchor (int from, int run) const noexcept;
     // The lane's envelopes worked afresh from its time, as drum::anchorDue and drum::clap do at
     // every anchor.
     void anchor (int lane, double time, double& envelope, double& second) noexcept;

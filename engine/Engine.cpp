@@ -485,8 +485,6 @@ void Engine::render (float* left, float* right, int count) noexcept
     // time whatever their family, four hats and four others. Other voices with a lane form are
     // grouped by family, four at a time, those reading a recorded part apart from those working it
     // out; the rest render one by one.
-    Hit* played[32]; // voices playing back their recordings, mixed in one pass
-    int playedCount = 0;
     Hit* noisyHits[2][32]; // the low places, then the high
     int noisyCounts[2] = {};
     constexpr int buckets = 2 * lanes::kernelCount;
@@ -499,7 +497,7 @@ void Engine::render (float* left, float* right, int count) noexcept
             continue;
         if (hit.table >= 0)
         {
-            played[playedCount++] = &hit;
+            tables.play (vectorPath, hit, left, right, count);
             continue;
         }
         if (hit.sampled)
@@ -538,7 +536,6 @@ void Engine::render (float* left, float* right, int count) noexcept
             group.gather ((lanes::Kernel) (b % lanes::kernelCount), families[b] + first, n);
             group.scatter (lanes::render (vectorPath, group, left, right, count));
         }
-    tables.play (vectorPath, played, playedCount, left, right, count);
     for (int first = 0; first < std::max (noisyCounts[0], noisyCounts[1]); first += noisy::half)
     {
         const auto taken = [&] (int p) { return std::clamp (noisyCounts[p] - first, 0, noisy::half); };

@@ -253,24 +253,15 @@ void HitTables::record (lanes::VectorPath path, int samples) noexcept
     }
 }
 
-void HitTables::play (lanes::VectorPath path, Hit* const* hits, int n, float* left, float* right, int count) noexcept
+void HitTables::play (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept
 {
-    lanes::Playback playbacks[32] {};
-    for (int i = 0; i < n; ++i)
-    {
-        const Hit& hit = *hits[i];
-        const auto& slot = slots[hit.table];
-        playbacks[i] = { slot.samples.data() + hit.steps, slot.length - hit.steps, hit.velocity, hit.gainLeft, hit.gainRight };
-    }
-    lanes::mixRecordings (path, playbacks, n, left, right, count);
-    for (int i = 0; i < n; ++i)
-    {
-        // Only its place in the recording matters now: nothing else of it is read again.
-        Hit& hit = *hits[i];
-        const int length = slots[hit.table].length;
-        hit.steps = std::min (hit.steps + count, length);
-        if (hit.steps == length)
-            hit.active = false;
-    }
+    const auto& slot = slots[hit.table];
+    const int n = std::min (count, slot.length - hit.steps);
+    const float* from = slot.samples.data() + hit.steps;
+    lanes::mixRecorded (path, from, hit.velocity, hit.gainLeft, hit.gainRight, left, right, n);
+    // Only its place in the recording matters now: nothing else of it is read again.
+    hit.steps += n;
+    if (hit.steps >= slot.length)
+        hit.active = false;
 }
 } // namespace greel

@@ -31,9 +31,8 @@ public:
     // Hits that can go on from a finished recording switch to it; a hit just started whose
     // recording is missing has one begun, unless another is under way.
     void claim (Hit* voices, int count) noexcept;
-    // Adds the next count samples of hits (up to 32) playing from their recordings, in their order
-    // (fewer where one ends).
-    void play (lanes::VectorPath path, Hit* const* hits, int n, float* left, float* right, int count) noexcept;
+    // Adds the next count samples of a hit playing from its recording (fewer where it ends).
+    void play (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept;
     // Carries the recording under way on by up to `samples` samples.
     void record (lanes::VectorPath path, int samples) noexcept;
     bool recordingUnderWay() const noexcept { return recording >= 0 || partRecording >= 0; }

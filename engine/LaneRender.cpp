@@ -23,8 +23,9 @@ int render (VectorPath path, Group& group, float* left, float* right, int count)
     return path == VectorPath::wide ? wide::renderAny (group, left, right, count) : baseline::renderAny (group, left, right, count);
 }
 
-void mixRecordings (VectorPath path, const Playback* playbacks, int n, float* left, float* right, int count) noexcept
+void mixRecorded (VectorPath path, const float* from, float velocity, float gainLeft, float gainRight, float* left,
+                  float* right, int n) noexcept
 {
-    (path == VectorPath::wide ? wide::mixRecordings : baseline::mixRecordings) (playbacks, n, left, right, count);
+    (path == VectorPath::wide ? wide::mixRecorded : baseline::mixRecorded) (from, velocity, gainLeft, gainRight, left, right, n);
 }
 } // namespace greel::lanes

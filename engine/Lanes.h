@@ -81,17 +81,10 @@ struct alignas (32) Group
 // rendered (fewer when every voice ended).
 int render (VectorPath path, Group& group, float* left, float* right, int count) noexcept;
 
-// A recording played back: its samples from here, how many are left, and how they are heard.
-struct Playback
-{
-    const float* from;
-    int length;
-    float velocity, gainLeft, gainRight;
-};
-
-// Adds count samples of each recording, in their order (fewer where one ends), into left and right,
-// as the voice step mixes a sample: (sample x velocity) x gain.
-void mixRecordings (VectorPath path, const Playback* playbacks, int n, float* left, float* right, int count) noexcept;
+// Adds n recorded samples times a hit's velocity and gains into left and right, as the voice step
+// mixes a sample: (sample x velocity) x gain.
+void mixRecorded (VectorPath path, const float* from, float velocity, float gainLeft, float gainRight, float* left,
+                  float* right, int n) noexcept;
 } // namespace greel::lanes
 
 #pragma GCC diagnostic pop

@@ -173,8 +173,7 @@ void render (const Voice& voice, Hit& hit, float* left, float* right, int count)
             p.out[j] = smooth;
         }
         hit.smoothLeft = smooth;
-        const lanes::Playback played { p.out, n, velocity, gainLeft, gainRight };
-        mixRecordings (&played, 1, left + done, right + done, n);
+        mixRecorded (p.out, velocity, gainLeft, gainRight, left + done, right + done, n);
         done += n;
     }
 }

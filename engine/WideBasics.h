@@ -9,38 +9,14 @@ GREEL_LANE Doubles toDoubles (Floats x) noexcept { return __builtin_convertvecto
 GREEL_LANE Floats toFloats (Doubles x) noexcept { return __builtin_convertvector (x, Floats); }
 #endif
 
-// Adds count samples of each recording, in their order, into left and right (a recording that ends
-// sooner adds its own samples only), each as the voice step mixes a sample: (sample x velocity) x
-// gain. The output is read and written once for all of them, eight samples at a time.
-void mixRecordings (const lanes::Playback* playbacks, int n, float* left, float* right, int count) noexcept
+// Adds n samples times a hit's velocity and gains into left and right, as the voice step mixes a
+// sample: (sample x velocity) x gain.
+void mixRecorded (const float* from, float velocity, float gainLeft, float gainRight, float* left, float* right, int n) noexcept
 {
-    using Block = float __attribute__ ((vector_size (32)));
-    constexpr int block = 8;
-    int whole = count;
-    for (int i = 0; i < n; ++i)
-        whole = std::min (whole, playbacks[i].length);
-    int j = 0;
-    for (; j + block <= whole; j += block)
+    for (int j = 0; j < n; ++j)
     {
-        Block l = lanes::load<Block> (left + j), r = lanes::load<Block> (right + j);
-        for (int i = 0; i < n; ++i)
-        {
-            const lanes::Playback& p = playbacks[i];
-            const Block scaled = lanes::load<Block> (p.from + j) * p.velocity;
-            l += scaled * p.gainLeft;
-            r += scaled * p.gainRight;
-        }
-        lanes::store (left + j, l);
-        lanes::store (right + j, r);
+        const float scaled = from[j] * velocity;
+        left[j] += scaled * gainLeft;
+        right[j] += scaled * gainRight;
     }
-    for (; j < count; ++j)
-        for (int i = 0; i < n; ++i)
-        {
-            const lanes::Playback& p = playbacks[i];
-            if (j >= p.length)
-                continue;
-            const float scaled = p.from[j] * p.velocity;
-            left[j] += scaled * p.gainLeft;
-            right[j] += scaled * p.gainRight;
-        }
 }

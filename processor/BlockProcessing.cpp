@@ -66,6 +66,7 @@ void GreelAudioProcessor::prepareToPlay (double newSampleRate, int)
 void GreelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    blockHitCount = 0;
     buffer.clear();
     const int numSamples = buffer.getNumSamples();
     if (buffer.getNumChannels() < 2 || numSamples <= 0)
@@ -384,6 +385,7 @@ int GreelAudioProcessor::collectEvents (Event* events, int numSamples, const juc
             {
                 const int offset = (int) std::clamp<int64_t> (slot.dueSample - blockStartSample, 0, numSamples - 1);
                 events[count++] = { offset, slot.track, slot.velocity, slot.grown, slot.tuneOffset, slot.decayScale };
+                blockHits[blockHitCount++] = { offset, slot.track, slot.velocity };
             }
             slot = PendingHit();
             --pendingHits;

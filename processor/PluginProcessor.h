@@ -145,6 +145,17 @@ public:
     std::atomic<int> hitLog[128];
     std::atomic<int> hitLogCount { 0 };
 
+    // The pattern's hits started in the last block (not those of incoming MIDI notes), in slot
+    // order, for a host that sends the beat on as MIDI. Audio thread only.
+    struct BlockHit
+    {
+        int offset;
+        int track;
+        float velocity;
+    };
+    BlockHit blockHits[512] {};
+    int blockHitCount = 0;
+
 private:
     // A hit due inside the current block.
     struct Event

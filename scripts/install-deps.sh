@@ -8,7 +8,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
     xvfb xauth xdotool fonts-urw-base35 fonts-dejavu-core
-    libjack-jackd2-dev jackd2 desktop-file-utils
+    libjack-jackd2-dev jackd2 desktop-file-utils shared-mime-info
     ardour lilv-utils liblilv-dev sordi
 )
 

@@ -1,5 +1,7 @@
 #include "standalone/JackDevice.h"
 
+#include <algorithm>
+
 namespace greel
 {
 namespace
@@ -44,6 +46,7 @@ JackDevice::JackDevice (const juce::String& connectTo)
     outputs[0] = lib->portRegister (client, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     outputs[1] = lib->portRegister (client, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     midiIn = lib->portRegister (client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    midiOut = lib->portRegister (client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
 }
 
 JackDevice::~JackDevice()
@@ -82,7 +85,7 @@ double JackDevice::getCurrentSampleRate()
 juce::String JackDevice::open (const juce::BigInteger&, const juce::BigInteger&, double, int)
 {
     close();
-    if (client == nullptr || outputs[0] == nullptr || outputs[1] == nullptr || midiIn == nullptr)
+    if (client == nullptr || outputs[0] == nullptr || outputs[1] == nullptr || midiIn == nullptr || midiOut == nullptr)
     {
         lastError = "No JACK server is running";
         return lastError;
@@ -90,14 +93,25 @@ juce::String JackDevice::open (const juce::BigInteger&, const juce::BigInteger&,
     lastError.clear();
     lib->setProcessCallback (client, processCallback, this);
     lib->onShutdown (client, shutdownCallback, this);
+    lib->setLatencyCallback (client, latencyCallback, this);
+    opened = true;
+    return {};
+}
+
+// The client joins the graph once the machine is ready for it, so the graph learns the outputs'
+// latency as they appear and is never played silence by a machine not yet started.
+bool JackDevice::activate()
+{
+    if (active)
+        return true;
     if (lib->activate (client) != 0)
     {
         lastError = "JACK refused to activate the client";
-        return lastError;
+        return false;
     }
-    opened = true;
+    active = true;
     connectOutputs();
-    return {};
+    return true;
 }
 
 void JackDevice::connectOutputs()
@@ -116,8 +130,9 @@ void JackDevice::connectOutputs()
 void JackDevice::close()
 {
     stop();
-    if (opened && ! serverGone.load())
+    if (active && ! serverGone.load())
         lib->deactivate (client);
+    active = false;
     opened = false;
 }
 
@@ -137,6 +152,9 @@ void JackDevice::start (juce::AudioIODeviceCallback* newCallback)
     }
     if (old != nullptr)
         old->audioDeviceStopped();
+    // Joining the graph last: the machine plays from the first cycle the graph gives it.
+    if (newCallback != nullptr && ! activate())
+        stop();
 }
 
 void JackDevice::stop() { start (nullptr); }
@@ -160,11 +178,48 @@ void JackDevice::shutdownCallback (void* self)
     static_cast<JackDevice*> (self)->serverGone.store (true);
 }
 
+// The outputs carry what the machine started its latency ago: a recorder downstream learns it
+// from their capture latency. A note into midi_in is heard that much later than the outputs'
+// own way to the speakers, for a sequencer upstream that sends early.
+void JackDevice::latencyCallback (jack_latency_callback_mode_t mode, void* self)
+{
+    auto& device = *static_cast<JackDevice*> (self);
+    const auto frames = (jack_nframes_t) device.outputLatency.load();
+    if (mode == JackCaptureLatency)
+    {
+        jack_latency_range_t range { frames, frames };
+        for (auto* port : { device.outputs[0], device.outputs[1], device.midiOut })
+            device.lib->portSetLatencyRange (port, JackCaptureLatency, &range);
+        return;
+    }
+    jack_latency_range_t downstream { 0, 0 };
+    for (auto* port : { device.outputs[0], device.outputs[1] })
+    {
+        jack_latency_range_t range {};
+        device.lib->portGetLatencyRange (port, JackPlaybackLatency, &range);
+        downstream = { std::max (downstream.min, range.min), std::max (downstream.max, range.max) };
+    }
+    jack_latency_range_t range { downstream.min + frames, downstream.max + frames };
+    device.lib->portSetLatencyRange (device.midiIn, JackPlaybackLatency, &range);
+}
+
+void JackDevice::setOutputLatency (int frames)
+{
+    if (outputLatency.exchange (frames) != frames && active && ! serverGone.load())
+        lib->recomputeTotalLatencies (client);
+}
+
 void JackDevice::process (int frames) noexcept
 {
     float* out[2] = { static_cast<float*> (lib->portBuffer (outputs[0], (jack_nframes_t) frames)),
                       static_cast<float*> (lib->portBuffer (outputs[1], (jack_nframes_t) frames)) };
     cycleMidi = lib->portBuffer (midiIn, (jack_nframes_t) frames);
+    cycleMidiOut = lib->portBuffer (midiOut, (jack_nframes_t) frames);
+    lib->midiClearBuffer (cycleMidiOut);
+    cycleFrames = frames;
+    jack_position_t position {};
+    const auto state = lib->transportQuery (client, &position);
+    cycleTransport = transportMoment (position, state);
 
     const juce::SpinLock::ScopedTryLockType hold (callbackLock);
     if (hold.isLocked() && callback != nullptr)
@@ -177,9 +232,17 @@ void JackDevice::process (int frames) noexcept
         juce::FloatVectorOperations::clear (out[1], frames);
     }
     cycleMidi = nullptr;
+    cycleMidiOut = nullptr;
 }
 
-void JackDevice::addCycleMidi (juce::MidiBuffer& destination, int start, int count, int maxEvents) const noexcept
+void JackDevice::writeMidi (int frame, const uint8_t* bytes, int size) noexcept
+{
+    // A full port buffer drops the message rather than wait.
+    if (cycleMidiOut != nullptr && frame >= 0 && frame < cycleFrames)
+        lib->midiEventWrite (cycleMidiOut, (jack_nframes_t) frame, bytes, (size_t) size);
+}
+
+void JackDevice::readMidi (juce::MidiBuffer& destination, int start, int count, int maxEvents) const noexcept
 {
     if (cycleMidi == nullptr)
         return;

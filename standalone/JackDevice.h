@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/CyclePorts.h"
 #include "standalone/JackLibrary.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -8,10 +9,10 @@
 
 namespace greel
 {
-// The machine as one JACK client named after it: two audio outputs "left" and "right" and
-// a MIDI input "midi_in". The device's name is the client whose inputs the outputs are
-// connected to on opening (usually "system"); the graph may rewire them at will.
-class JackDevice : public juce::AudioIODevice
+// The machine as one JACK client named after it: two audio outputs "left" and "right", a MIDI
+// input "midi_in" and a MIDI output "midi_out". The device's name is the client whose inputs the
+// audio outputs are connected to on opening (usually "system"); the graph may rewire them at will.
+class JackDevice : public juce::AudioIODevice, public CyclePorts
 {
 public:
     static constexpr const char* clientName = "QV Greel";
@@ -40,18 +41,22 @@ public:
     int getOutputLatencyInSamples() override;
     int getInputLatencyInSamples() override;
 
-    // Audio thread, inside the device's callback only: adds this cycle's short messages (the
-    // machine reads nothing longer) from frame `start` for `count` frames to `destination`, at
-    // positions relative to `start`, at most `maxEvents` of them.
-    void addCycleMidi (juce::MidiBuffer& destination, int start, int count, int maxEvents) const noexcept;
+    // The machine reads no message longer than three bytes.
+    void readMidi (juce::MidiBuffer& destination, int start, int count, int maxEvents) const noexcept override;
+    void writeMidi (int frame, const uint8_t* bytes, int size) noexcept override;
+    TransportMoment transport() const noexcept override { return cycleTransport; }
+    void setOutputLatency (int frames) override;
 
 private:
     const jack::Library* lib = jack::library();
     jack_client_t* client = nullptr;
     jack_port_t* outputs[2] = {};
     jack_port_t* midiIn = nullptr;
+    jack_port_t* midiOut = nullptr;
+    std::atomic<int> outputLatency { 0 };
     juce::String lastError;
     bool opened = false;
+    bool active = false;
     std::atomic<bool> serverGone { false };
 
     // The audio thread only tries the lock: while start or stop swaps the callback it
@@ -59,10 +64,15 @@ private:
     juce::SpinLock callbackLock;
     juce::AudioIODeviceCallback* callback = nullptr;
     void* cycleMidi = nullptr;
+    void* cycleMidiOut = nullptr;
+    int cycleFrames = 0;
+    TransportMoment cycleTransport;
 
     static int processCallback (jack_nframes_t frames, void* self);
     static void shutdownCallback (void* self);
+    static void latencyCallback (jack_latency_callback_mode_t mode, void* self);
     void process (int frames) noexcept;
+    bool activate();
     void connectOutputs();
 };
 

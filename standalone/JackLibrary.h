@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <jack/transport.h>
 
 namespace greel::jack
 {
@@ -25,6 +26,13 @@ struct Library
     decltype (&::jack_connect) connect = nullptr;
     decltype (&::jack_midi_get_event_count) midiEventCount = nullptr;
     decltype (&::jack_midi_event_get) midiEventGet = nullptr;
+    decltype (&::jack_midi_clear_buffer) midiClearBuffer = nullptr;
+    decltype (&::jack_midi_event_write) midiEventWrite = nullptr;
+    decltype (&::jack_transport_query) transportQuery = nullptr;
+    decltype (&::jack_set_latency_callback) setLatencyCallback = nullptr;
+    decltype (&::jack_port_set_latency_range) portSetLatencyRange = nullptr;
+    decltype (&::jack_port_get_latency_range) portGetLatencyRange = nullptr;
+    decltype (&::jack_recompute_total_latencies) recomputeTotalLatencies = nullptr;
     decltype (&::jack_set_error_function) setErrorFunction = nullptr;
     decltype (&::jack_set_info_function) setInfoFunction = nullptr;
 };

@@ -37,6 +37,10 @@ public:
 
         host = std::make_unique<StandaloneHost> (family::openSettings (settingsOptions()), machineFile);
         window = std::make_unique<StandaloneWindow> (*host);
+        if (host->startProblem().isNotEmpty())
+            window->tell ("Cannot open " + machineFile.getFileName(),
+                          "\"" + machineFile.getFullPathName() + "\": " + host->startProblem()
+                              + ". The machine kept from last time is open instead.");
     }
 
     // Ctrl-C in a terminal and the window's close button both end here; the machine and the

@@ -8,9 +8,12 @@
 
 namespace greel
 {
+class MachineView;
+
 // The program's window: the machine's own editor under a title bar with an Options menu
-// (audio and MIDI settings, saving and opening machine files, a fresh machine).
-class StandaloneWindow : public juce::DocumentWindow
+// (audio and MIDI settings, saving and opening machine files, a fresh machine), and a line
+// beneath it while nothing can be heard. The space bar starts and stops the machine's clock.
+class StandaloneWindow : public juce::DocumentWindow, private juce::Timer
 {
 public:
     explicit StandaloneWindow (StandaloneHost& host);
@@ -18,15 +21,25 @@ public:
 
     void closeButtonPressed() override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // A problem in a dialog over the window, and on standard error.
+    void tell (const juce::String& title, const juce::String& message);
+    // After an attempt to replace the machine with a saved one (a file, a block): tells why it
+    // was refused, if it was.
+    void tellIfRefused (const juce::String& what, const juce::String& problem);
 
 private:
     StandaloneHost& host;
+    MachineView* view = nullptr;
     juce::TextButton optionsButton { "Options" };
     std::unique_ptr<juce::FileChooser> chooser;
+    juce::String silence;
 
-    void showOptions();
+    juce::PopupMenu optionsMenu();
     void showDeviceSettings();
     void chooseFile (bool forSaving);
-    void showEditor();
+    void openFile (const juce::File& file);
+    void timerCallback() override;
 };
 } // namespace greel

@@ -2,6 +2,9 @@
 // replaces the global allocation functions and interposes the pthread locking calls, and counts
 // every call made on the thread that runs processBlock while it runs.
 #include "Rig.h"
+#include "../standalone/FakeDevices.h"
+
+#include "standalone/MachinePlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +237,48 @@ TEST (Realtime, UndoAndRedoOnTheMessageThreadLeaveTheAudioThreadAlone)
     EXPECT_GE (walks.load(), 200);
     EXPECT_EQ (rig.machine.history.undoSteps(), greel::PatternHistory::maxSteps) << "the walks did edit";
     EXPECT_GT (rig.machine.hitLogCount.load(), 100);
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+}
+
+// The standalone program's audio callback around block processing: the transport handed to the
+// machine, MIDI from an input, and the notes going out through the device's port.
+TEST (Realtime, TheStandalonePlayerNeitherAllocatesNorLocks)
+{
+    ASSERT_NO_FATAL_FAILURE (watchThisThread());
+
+    GreelAudioProcessor machine;
+    for (int i = 0; i < 128; ++i)
+    {
+        machine.pattern.cells[i].store (i % 3 == 0 ? 0 : 100);
+        machine.pattern.effects[i].store (i % 10);
+    }
+    for (const auto& [id, value] : { std::pair { "grow", 1.0f }, { "swing", 0.5f }, { "rate", 1.0f } })
+        machine.apvts.getParameter (id)->setValueNotifyingHost (machine.apvts.getParameter (id)->convertTo0to1 (value));
+
+    greel::test::FakePortsDevice device (48000.0, 64);
+    device.sent.reserve (1 << 16);
+    device.moment.rolling = true;
+    device.moment.hasBeats = true;
+    device.moment.bpm = 140.0;
+    greel::MachinePlayer player (machine);
+    player.audioDeviceAboutToStart (&device);
+
+    std::vector<float> left (256), right (256);
+    float* outputs[2] = { left.data(), right.data() };
+    for (int cycle = 0; cycle < 4000; ++cycle)
+    {
+        player.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 36 + cycle % 8, (juce::uint8) 90));
+        device.cycleStart = cycle * 256;
+        watching = true;
+        player.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, 256, {});
+        watching = false;
+        device.moment.frame += 256;
+        device.moment.quarterNotes += 256 / 48000.0 * 140.0 / 60.0;
+    }
+    player.audioDeviceStopped();
+
+    EXPECT_GT (device.sent.size(), 1000u);
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (locks.load(), 0);
 }

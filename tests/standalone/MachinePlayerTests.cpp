@@ -1,5 +1,7 @@
 // How the standalone program plays the machine through a device: what a device hands it is
 // played exactly as a host calling the machine block by block would play it.
+#include "FakeDevices.h"
+
 #include "processor/PluginProcessor.h"
 #include "standalone/MachinePlayer.h"
 
@@ -11,31 +13,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int prepared = 256;
-
-// A device that only tells its rate and block size.
-struct FakeDevice : juce::AudioIODevice
-{
-    FakeDevice() : juce::AudioIODevice ("fake", "fake") {}
-    juce::StringArray getOutputChannelNames() override { return { "1", "2", "3" }; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return { rate }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { prepared }; }
-    int getDefaultBufferSize() override { return prepared; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return prepared; }
-    double getCurrentSampleRate() override { return rate; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return 7; }
-    juce::BigInteger getActiveInputChannels() const override { return {}; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-};
 
 struct Machine
 {
@@ -71,7 +48,7 @@ juce::AudioBuffer<float> direct (Machine& machine, const std::vector<int>& block
 // The machine played by the player through three output channels, in callbacks of `length`.
 juce::AudioBuffer<float> played (MachinePlayer& player, int callbacks, int length)
 {
-    FakeDevice device;
+    FakeDevice device (rate, prepared);
     player.audioDeviceAboutToStart (&device);
     juce::AudioBuffer<float> out (3, callbacks * length);
     for (int i = 0; i < callbacks; ++i)

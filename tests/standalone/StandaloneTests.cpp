@@ -7,101 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cmath>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace greel::test
 {
 namespace
 {
-constexpr int rate = 48000;
-
-class Standalone : public ::testing::Test
-{
-protected:
-    juce::File folder = juce::File::createTempFile ("greel-standalone");
-    std::string server = "greel-test-" + std::to_string (getpid()) + "-"
-                         + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::unique_ptr<Child> jackd;
-    std::unique_ptr<Child> program;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (folder.createDirectory());
-        // The program keeps its settings here, and talks to no JACK server but the test's own.
-        setenv ("XDG_CONFIG_HOME", folder.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-        setenv ("JACK_DEFAULT_SERVER", server.c_str(), 1);
-        // Waiting for the server means being refused by it a few times first.
-        jack_set_error_function ([] (const char*) {});
-        jack_set_info_function ([] (const char*) {});
-        ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display (run under xvfb-run)";
-    }
-
-    void TearDown() override
-    {
-        program.reset();
-        if (jackd != nullptr)
-            jackd->stop (SIGTERM, 5000);
-        jackd.reset();
-        folder.deleteRecursively();
-    }
-
-    juce::String log (const char* name) const { return folder.getChildFile (name).loadFileAsString(); }
-
-    void startJack()
-    {
-        const auto path = onPath ("jackd");
-        ASSERT_FALSE (path.empty()) << "jackd is not installed (Debian package jackd2)";
-        // Synchronous mode: the dummy driver waits for every client, so a busy test machine
-        // delays cycles instead of dropping them, and frame counts stay exact.
-        jackd = std::make_unique<Child> (std::vector<std::string> { path, "-S", "-n", server, "-d", "dummy", "-r", std::to_string (rate), "-p", "256" },
-                                         folder.getChildFile ("jackd.log"));
-        const bool up = within (10000, []
-        {
-            auto* client = jack_client_open ("greel-wait", JackNoStartServer, nullptr);
-            if (client != nullptr)
-                jack_client_close (client);
-            return client != nullptr;
-        });
-        ASSERT_TRUE (up) << log ("jackd.log");
-    }
-
-    void startProgram (std::vector<std::string> arguments)
-    {
-        arguments.insert (arguments.begin(), GREEL_STANDALONE);
-        program = std::make_unique<Child> (arguments, folder.getChildFile ("program.log"));
-        ASSERT_TRUE (program->started());
-    }
-
-    // Waits for the program's ports and checks their names, kinds and directions.
-    void expectPorts (const JackProbe& probe)
-    {
-        const std::vector<std::string> outputs { "QV Greel:left", "QV Greel:right" };
-        const std::vector<std::string> midi { "QV Greel:midi_in" };
-        ASSERT_TRUE (within (10000, [&] { return probe.ports ("^QV Greel:", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput) == midi; }))
-            << log ("program.log");
-        EXPECT_EQ (probe.ports ("^QV Greel:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput), outputs);
-        EXPECT_TRUE (probe.ports ("^QV Greel:", nullptr, 0).size() == 3);
-    }
-
-    void listen (JackProbe& probe, bool sendMidi)
-    {
-        ASSERT_TRUE (probe.activate());
-        ASSERT_TRUE (probe.connect ("QV Greel:left", probe.inputName (0)));
-        ASSERT_TRUE (probe.connect ("QV Greel:right", probe.inputName (1)));
-        if (sendMidi)
-            ASSERT_TRUE (probe.connect (probe.midiName(), "QV Greel:midi_in"));
-        ASSERT_TRUE (within (10000, [&] { return probe.done(); }));
-    }
-
-    void quitsCleanly()
-    {
-        EXPECT_EQ (program->stop (SIGINT, 10000), 0) << log ("program.log");
-    }
-};
-
 // Frames where the sound jumps to more than twice anything in the 1024 frames before, not
 // counting the last 128 (an attack takes a few frames to rise); a drum's ringing makes no
 // new onset for 2048 frames.
@@ -160,18 +71,13 @@ float peak (const std::vector<float>& sound, int from, int to)
     return most;
 }
 
-TEST_F (Standalone, UnderJackPlaysTheDefaultBeatWithRunOnAndKeepsItsMachine)
+TEST_F (StandaloneTest, UnderJackPlaysTheDefaultBeatWithRunOnAndKeepsItsMachine)
 {
     startJack();
     // A saved machine with run on, opened the way a musician opens one: as the argument.
-    const auto machineFile = folder.getChildFile ("running.state");
-    {
-        GreelAudioProcessor machine;
-        machine.apvts.getParameter ("run")->setValueNotifyingHost (1.0f);
-        juce::MemoryBlock state;
-        machine.getStateInformation (state);
-        ASSERT_TRUE (machineFile.replaceWithData (state.getData(), state.getSize()));
-    }
+    GreelAudioProcessor machine;
+    machine.apvts.getParameter ("run")->setValueNotifyingHost (1.0f);
+    const auto machineFile = writeMachine ("running.state", machine);
     startProgram ({ machineFile.getFullPathName().toStdString() });
 
     const int seconds = 3;
@@ -189,18 +95,13 @@ TEST_F (Standalone, UnderJackPlaysTheDefaultBeatWithRunOnAndKeepsItsMachine)
 
     quitsCleanly();
     // The machine, still running, waits in the settings file under the XDG folder.
-    const auto settings = juce::XmlDocument::parse (folder.getChildFile ("config/Tollbrook/QV Greel.settings"));
-    ASSERT_NE (settings, nullptr);
-    juce::MemoryBlock saved;
-    for (auto* value : settings->getChildIterator())
-        if (value->getStringAttribute ("name") == "machine")
-            saved.fromBase64Encoding (value->getStringAttribute ("val"));
+    const auto saved = keptMachine();
     GreelAudioProcessor restored;
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (restored.apvts.getRawParameterValue ("run")->load(), 1.0f);
 }
 
-TEST_F (Standalone, UnderJackPlaysMidiNotesAtTheFramesTheyArrive)
+TEST_F (StandaloneTest, UnderJackPlaysMidiNotesAtTheFramesTheyArrive)
 {
     startJack();
     startProgram ({});   // a fresh machine: run off, so only the notes sound
@@ -226,20 +127,12 @@ TEST_F (Standalone, UnderJackPlaysMidiNotesAtTheFramesTheyArrive)
     quitsCleanly();
 }
 
-TEST_F (Standalone, WithoutJackShowsItsWindowAndQuitsCleanly)
+TEST_F (StandaloneTest, WithoutJackShowsItsWindowAndQuitsCleanly)
 {
-    const auto xdotool = onPath ("xdotool");
-    ASSERT_FALSE (xdotool.empty()) << "xdotool is not installed";
     startProgram ({});
-
-    const bool shown = within (10000, [&]
-    {
-        juce::ChildProcess search;
-        return search.start (juce::StringArray { xdotool, "search", "--onlyvisible", "--name", "^QV Greel$" })
-               && search.waitForProcessToFinish (5000) && search.getExitCode() == 0;
-    });
-    EXPECT_TRUE (shown) << log ("program.log");
+    EXPECT_TRUE (windowShown ("^QV Greel$", 10000)) << log ("program.log");
     quitsCleanly();
 }
+
 } // namespace
 } // namespace greel::test

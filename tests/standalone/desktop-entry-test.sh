@@ -1,14 +1,17 @@
 #!/bin/sh
 # Installs the program into a temporary prefix, as the main job does into ~/.local, and checks
-# the menu entry with desktop-file-validate, the program it starts and the icons it names.
+# the menu entry with desktop-file-validate, the program it starts, the icons it names, and the
+# type of machine files it opens as the desktop's databases learn it.
 #   desktop-entry-test.sh CMAKE BUILD-DIR
 set -eu
 cmake=$1
 build=$2
-if ! command -v desktop-file-validate >/dev/null; then
-    echo "desktop-file-validate is not installed (Debian package desktop-file-utils)"
-    exit 1
-fi
+for tool in desktop-file-validate:desktop-file-utils update-mime-database:shared-mime-info; do
+    if ! command -v "${tool%%:*}" >/dev/null; then
+        echo "${tool%%:*} is not installed (Debian package ${tool#*:})"
+        exit 1
+    fi
+done
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
@@ -20,6 +23,11 @@ grep -qx 'Icon=qv-greel' "$entry"
 grep -qx "Exec=\"$prefix/bin/qv-greel\" %f" "$entry"
 test -x "$prefix/bin/qv-greel"
 
+# Files named *.greel are machine files, and the program is what opens them.
+grep -qx 'MimeType=application/x-qv-greel;' "$entry"
+grep -qx '50:application/x-qv-greel:\*.greel' "$prefix/share/mime/globs2"
+grep -qx 'application/x-qv-greel=qv-greel.desktop;' "$prefix/share/applications/mimeinfo.cache"
+
 for size in 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/qv-greel.png"
     # A PNG's width and height stand big-endian at bytes 16 and 20.
@@ -29,4 +37,4 @@ for size in 32 48 64 128 256; do
         exit 1
     fi
 done
-echo "desktop entry, program and icons installed and valid"
+echo "desktop entry, program, icons and file type installed and valid"

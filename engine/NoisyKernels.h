@@ -214,6 +214,12 @@ void runFree (Group& g, Floats8* left, Floats8* right, int n) noexcept
     const double* parts[width];
     for (int l = 0; l < width; ++l)
         parts[l] = g.reads[l] != 0 ? g.partBase + g.partAt[l] : nothing;
+    // Read once: the stores to left and right could alias the group, so the compiler would not.
+    const Doubles gLow = load<Doubles> (g.g), hLow = load<Doubles> (g.h), kLow = load<Doubles> (g.k);
+    const Doubles gHigh = load<Doubles> (g.g + half), hHigh = load<Doubles> (g.h + half);
+    const Mask gIsNoise = load<Mask> (g.gIsNoise + half), hIsNoise = load<Mask> (g.hIsNoise + half);
+    const Floats8 tone = load<Floats8> (g.tone), velocity = load<Floats8> (g.velocity);
+    const Floats8 gainLeft = load<Floats8> (g.gainLeft), gainRight = load<Floats8> (g.gainRight);
     Floats8 smooth = s.smooth;
     for (int i = 0; i < n; ++i)
     {
@@ -223,20 +229,20 @@ void runFree (Group& g, Floats8* left, Floats8* right, int n) noexcept
         {
             // ((noise x g) x h + part) x envelope x k
             const Doubles part { parts[0][i], parts[1][i], parts[2][i], parts[3][i] };
-            out.low = (noise.low * load<Doubles> (g.g) * load<Doubles> (g.h) + part) * heardLow[i] * load<Doubles> (g.k);
+            out.low = (noise.low * gLow * hLow + part) * heardLow[i] * kLow;
         }
         if constexpr (high)
         {
             // (envelope x G) x H + part
             const Doubles part { parts[4][i], parts[5][i], parts[6][i], parts[7][i] };
-            const Doubles gain = pick (load<Mask> (g.gIsNoise + half), noise.high, load<Doubles> (g.g + half));
-            out.high = heardHigh[i] * gain * pick (load<Mask> (g.hIsNoise + half), noise.high, load<Doubles> (g.h + half)) + part;
+            const Doubles gain = pick (gIsNoise, noise.high, gHigh);
+            out.high = heardHigh[i] * gain * pick (hIsNoise, noise.high, hHigh) + part;
         }
         const Floats8 y = __builtin_shufflevector (toFloats (out.low), toFloats (out.high), 0, 1, 2, 3, 4, 5, 6, 7);
-        smooth = smooth + (y - smooth) * load<Floats8> (g.tone);
-        const Floats8 scaled = smooth * load<Floats8> (g.velocity);
-        left[i] = scaled * load<Floats8> (g.gainLeft);
-        right[i] = scaled * load<Floats8> (g.gainRight);
+        smooth = smooth + (y - smooth) * tone;
+        const Floats8 scaled = smooth * velocity;
+        left[i] = scaled * gainLeft;
+        right[i] = scaled * gainRight;
     }
     s.smooth = smooth;
     for (int& at : g.partAt)

@@ -3,7 +3,6 @@
 //   OUT/lv2/manifest.ttl    the presets' entries for the LV2 bundle's manifest
 //   OUT/lv2/beats/F.ttl     each beat's LV2 preset, F its file name without ".beat"
 //   OUT/vst3/NAME.vstpreset each beat's VST3 preset, named as the beat
-//   OUT/states/F.state      each beat's state block, as `greel state` writes one
 // A beat file the reader refuses, or a name used twice, fails the build with the reason.
 #include "presets/Lv2Presets.h"
 #include "presets/VstPresetFile.h"
@@ -39,7 +38,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     // Made afresh, so a beat taken out of the library leaves nothing behind.
-    for (const char* folder : { "lv2", "vst3", "states" })
+    for (const char* folder : { "lv2", "vst3" })
         out.getChildFile (folder).deleteRecursively();
 
     const auto classId = greel::vst3ComponentClassId();
@@ -59,8 +58,7 @@ int main (int argc, char** argv)
 
         const auto preset = greel::vstPresetFile (classId, beat.state);
         if (! write (out.getChildFile ("lv2/beats/" + file + ".ttl"), greel::lv2BeatPreset (file, beat))
-            || ! write (out.getChildFile ("vst3/" + beat.name + ".vstpreset"), preset.getData(), preset.getSize())
-            || ! write (out.getChildFile ("states/" + file + ".state"), beat.state.getData(), beat.state.getSize()))
+            || ! write (out.getChildFile ("vst3/" + beat.name + ".vstpreset"), preset.getData(), preset.getSize()))
             return fail ("cannot write into " + out.getFullPathName());
         manifest << greel::lv2BeatManifestEntry (file, beat);
     }

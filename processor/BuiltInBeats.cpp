@@ -2,6 +2,8 @@
 
 #include "processor/BeatFile.h"
 
+#include <algorithm>
+
 namespace greel
 {
 // Made by the build from beats/*.beat (cmake/EmbedBeats.cmake), in the order of the file names.
@@ -18,7 +20,12 @@ const std::vector<BeatText>& builtInBeats()
     static const auto beats = [] {
         std::vector<BeatText> list;
         for (int i = 0; i < numEmbeddedBeats; ++i)
-            list.push_back ({ embeddedBeats[i].file, juce::String::fromUTF8 (embeddedBeats[i].text) });
+        {
+            const auto text = juce::String::fromUTF8 (embeddedBeats[i].text);
+            list.push_back ({ embeddedBeats[i].file, beatNameOf (text), text });
+        }
+        std::sort (list.begin(), list.end(),
+                   [] (const BeatText& a, const BeatText& b) { return a.name.compareIgnoreCase (b.name) < 0; });
         return list;
     }();
     return beats;
@@ -27,7 +34,7 @@ const std::vector<BeatText>& builtInBeats()
 const BeatText* findBuiltInBeat (const juce::String& name)
 {
     for (const auto& beat : builtInBeats())
-        if (name.equalsIgnoreCase (beat.file) || name.equalsIgnoreCase (beatNameOf (beat.text)))
+        if (name.equalsIgnoreCase (beat.file) || name.equalsIgnoreCase (beat.name))
             return &beat;
     return nullptr;
 }

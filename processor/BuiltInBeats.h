@@ -11,13 +11,15 @@ namespace greel
 struct BeatText
 {
     juce::String file; // its file name without ".beat": the beat's lasting identity (preset URIs)
+    juce::String name; // the name its text gives, as menus show it
     juce::String text;
 };
 
-// The library's beat files, in the order of their file names.
+// The library's beat files, in the order of their names (ignoring case), as menus and listings
+// show them.
 const std::vector<BeatText>& builtInBeats();
 
-// The text of the built-in beat a person named: its file name, or the name its text gives, in any
-// case. Null when there is none. (The names are read, so this reads every beat the first time.)
+// The built-in beat a person named: its file name, or the name its text gives, in any case.
+// Null when there is none.
 const BeatText* findBuiltInBeat (const juce::String& name);
 } // namespace greel

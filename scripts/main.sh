@@ -39,6 +39,21 @@ greel="$build/tools/greel"
 "$greel" render --bars 8 --set grow=0.35 --out "$demo/default-beat-greels-35.wav"
 "$greel" render --bars 8 --set grow=1 --set swing=0.5 --out "$demo/default-beat-greels-100-swing.wav"
 "$greel" midi --bars 4 --set grow=0.35 --out "$demo/Greel beat.mid"
+
+# A medley of the library: a few bars each of beats far apart, one after the other in one file.
+parts=$(mktemp -d)
+trap 'rm -rf "$parts"' EXIT
+medley=(house:4 boom-bap:2 bossa-nova:2 shuffle:2 trap:4 jungle:4 industrial:4)
+files=()
+for part in "${medley[@]}"; do
+    beat=${part%%:*}
+    "$greel" render --beat "$beat" --bars "${part#*:}" --out "$parts/$beat.wav" > /dev/null
+    files+=("$parts/$beat.wav")
+done
+echo
+echo "The beats' medley, $demo/beats-medley.wav (greel beats lists them all):"
+python3 "$root/scripts/join-wavs.py" "$demo/beats-medley.wav" "${files[@]}"
+
 echo
 echo "Demo files (32-bit float WAV at 44.1 kHz, and a four-bar MIDI file):"
 ls -1 "$demo"/* | sed 's/^/  /'

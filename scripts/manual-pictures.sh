@@ -4,15 +4,12 @@
 #   usage: scripts/manual-pictures.sh [GREEL [FOLDER]]
 #   GREEL   the greel tool (default: build-release/tools/greel, which scripts/main.sh builds)
 #   FOLDER  where the pictures go (default: docs/manual)
-# The beats' pictures start from the state files the same build makes of the library's beats
-# (presets/beats/states/ beside the tool's folder; GREEL_BEAT_STATES names another folder).
 # The pictures are drawn inside a private X server of fixed size, so the effect menu can open and
 # nothing of the user's own desktop (its scale, its settings) reaches them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 greel=$(realpath "${1:-$root/build-release/tools/greel}")
 out=$(mkdir -p "${2:-$root/docs/manual}" && cd "${2:-$root/docs/manual}" && pwd)
-export GREEL_BEAT_STATES="${GREEL_BEAT_STATES:-$(dirname "$greel")/../presets/beats/states}"
 
 if [ -z "${GREEL_PICTURES_X:-}" ]; then
     command -v xvfb-run >/dev/null || { echo "manual-pictures: xvfb-run is missing (package xvfb)" >&2; exit 1; }
@@ -117,7 +114,7 @@ snap counts-triplets --set rate=3 --set grow=0 --scale 1.5 --crop 100,56,570,18
 
 # --- Beats of the library, as they come. ---
 for beat in trap shuffle industrial; do
-    snap "beats-$beat" --state "$GREEL_BEAT_STATES/$beat.state"
+    snap "beats-$beat" --beat "$beat"
 done
 
 # --- The top bar: CLEAR, CLASSIC, the MIDI handle, FILE. ---

@@ -1,6 +1,8 @@
 #include "standalone/StandaloneWindow.h"
 
 #include "family/SmallFont.h"
+#include "processor/BeatFile.h"
+#include "processor/BuiltInBeats.h"
 #include "processor/PluginProcessor.h"
 #include "standalone/MachineIcon.h"
 
@@ -176,6 +178,10 @@ juce::PopupMenu StandaloneWindow::optionsMenu()
     menu.addSeparator();
     menu.addItem ("Save current state...", [this] { chooseFile (true); });
     menu.addItem ("Load a saved state...", [this] { chooseFile (false); });
+    juce::PopupMenu beats;
+    for (const auto& beat : builtInBeats())
+        beats.addItem (beat.name, [this, &beat] { openBeat (beat); });
+    menu.addSubMenu ("Beats", beats);
     menu.addSeparator();
     menu.addItem ("Reset to default state", [this] { host.resetMachine(); });
     return menu;
@@ -225,6 +231,16 @@ void StandaloneWindow::chooseFile (bool forSaving)
 void StandaloneWindow::openFile (const juce::File& file)
 {
     tellIfRefused ("\"" + file.getFullPathName() + "\"", host.openMachine (file));
+}
+
+// A beat replaces the machine as a saved file does: through the same load, whole or not at all.
+void StandaloneWindow::openBeat (const BeatText& source)
+{
+    Beat beat;
+    auto problem = readBeat (source.text, beat);
+    if (problem.isEmpty())
+        problem = host.loadMachine (beat.state.getData(), beat.state.getSize());
+    tellIfRefused ("the beat \"" + source.name + "\"", problem);
 }
 
 void StandaloneWindow::tellIfRefused (const juce::String& what, const juce::String& problem)

@@ -9,10 +9,12 @@
 namespace greel
 {
 class MachineView;
+struct BeatText;
 
 // The program's window: the machine's own editor under a title bar with an Options menu
-// (audio and MIDI settings, saving and opening machine files, a fresh machine), and a line
-// beneath it while nothing can be heard. The space bar starts and stops the machine's clock.
+// (audio and MIDI settings, saving and opening machine files, the library's beats, a fresh
+// machine), and a line beneath it while nothing can be heard. The space bar starts and stops
+// the machine's clock.
 class StandaloneWindow : public juce::DocumentWindow, private juce::Timer
 {
 public:
@@ -40,6 +42,7 @@ private:
     void showDeviceSettings();
     void chooseFile (bool forSaving);
     void openFile (const juce::File& file);
+    void openBeat (const BeatText& beat);
     void timerCallback() override;
 };
 } // namespace greel

@@ -33,6 +33,7 @@ const Entry commands[] = {
     { "render", "the machine playing on its own clock, to a WAV file", renderCommand },
     { "midi", "the beat as a MIDI file, as the editor's MIDI handle makes it", midiCommand },
     { "state", "write a machine's state block, or print a saved one", stateCommand },
+    { "beats", "the library's beats, to play with --beat", beatsCommand },
     { "analyse", "how a recording is cut and shared out among the tracks", analyseCommand },
     { "snapshot", "a picture of the machine's screen", snapshotCommand },
     { "icon", "the standalone program's icon", iconCommand },

@@ -35,6 +35,7 @@ CommandRun hitCommand (CLI::App& app);
 CommandRun renderCommand (CLI::App& app);
 CommandRun midiCommand (CLI::App& app);
 CommandRun stateCommand (CLI::App& app);
+CommandRun beatsCommand (CLI::App& app);
 CommandRun analyseCommand (CLI::App& app);
 CommandRun snapshotCommand (CLI::App& app);
 CommandRun iconCommand (CLI::App& app);

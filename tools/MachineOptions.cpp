@@ -1,5 +1,7 @@
 #include "tools/MachineOptions.h"
 
+#include "processor/BeatFile.h"
+#include "processor/BuiltInBeats.h"
 #include "processor/PluginProcessor.h"
 #include "tools/Options.h"
 #include "tools/PatternText.h"
@@ -48,6 +50,25 @@ std::string checkSample (const std::string& text)
     return existingFile (path);
 }
 
+std::string checkBeat (const std::string& name)
+{
+    if (findBuiltInBeat (name) == nullptr)
+        return "'" + name + "' is not a beat of the library (greel beats lists them)";
+    return {};
+}
+
+std::string loadBeat (GreelAudioProcessor& machine, const std::string& name)
+{
+    if (auto problem = checkBeat (name); ! problem.empty())
+        return "--beat: " + problem;
+    Beat beat;
+    if (auto problem = readBeat (findBuiltInBeat (name)->text, beat); problem.isNotEmpty())
+        return "--beat: '" + name + "' does not read: " + problem.toStdString();
+    // A beat is loaded as a host loads a saved state: the whole machine at once.
+    machine.setStateInformation (beat.state.getData(), (int) beat.state.getSize());
+    return {};
+}
+
 std::string setParameter (GreelAudioProcessor& machine, const std::string& id, double value, const std::string& given)
 {
     auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (machine.apvts.getParameter (id));
@@ -83,8 +104,13 @@ std::string loadSample (GreelAudioProcessor& machine, const std::string& assignm
 
 void MachineOptions::addTo (CLI::App& app)
 {
+    auto* stateOption = addText (app, "--state", "FILE", state, "start from a saved state block (greel state --out)", existingFile);
+    auto* beatOption = addText (app, "--beat", "NAME", beat,
+                                "start from a beat of the library, by its name or its file (greel beats lists them)", checkBeat);
+    excludes (beatOption, stateOption);
     declared = {
-        addText (app, "--state", "FILE", state, "start from a saved state block (greel state --out)", existingFile),
+        stateOption,
+        beatOption,
         addTexts (app, "--set", "ID=VALUE", sets,
                   "a parameter in its own range, bools 0/1, choices by index; greel params lists them", checkAssignment),
         addText (app, "--pattern", "HEX256", pattern, "the cells, two hex digits each (00..7f), track-major",
@@ -111,6 +137,9 @@ std::string MachineOptions::applyTo (GreelAudioProcessor& machine, const Setting
             return "--state: " + problem;
         machine.setStateInformation (block.getData(), (int) block.getSize());
     }
+    if (! beat.empty())
+        if (auto problem = loadBeat (machine, beat); ! problem.empty())
+            return problem;
     for (const auto& [id, value] : settings)
         if (auto problem = setParameter (machine, id, value, id); ! problem.empty())
             return problem;

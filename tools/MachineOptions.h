@@ -18,7 +18,7 @@ namespace greel::cli
 // has one. A new option is a field here, a line in addTo and a step in applyTo.
 struct MachineOptions
 {
-    std::string state, pattern, effects;
+    std::string state, beat, pattern, effects;
     std::vector<std::string> sets, samples;
     std::vector<CLI::Option*> declared;
 
@@ -29,8 +29,8 @@ struct MachineOptions
     // The first machine option on the command line, or an empty string.
     std::string firstGiven() const;
 
-    // Applies --state, then `settings`, every --set, --pattern, --effects and every --sample, in
-    // that order. Returns the first problem, or an empty string when all were applied.
+    // Applies --state or --beat, then `settings`, every --set, --pattern, --effects and every
+    // --sample, in that order. Returns the first problem, or an empty string when all were applied.
     std::string applyTo (GreelAudioProcessor& machine, const Settings& settings = {}) const;
 };
 

@@ -32,7 +32,7 @@ CommandRun renderCommand (CLI::App& app)
     addWhole (app, "--block", o->block, 1, 65536, "samples per block");
     addText (app, "--out", "FILE.wav", o->out, "the 32-bit float stereo WAV file to write", fileToWrite, Need::required);
     footer (app, "Without a host the machine plays on its own clock: run on and sync off, also when --state\n"
-                "holds otherwise, unless --set says so.");
+                "or --beat holds otherwise, unless --set says so.");
 
     return [o] (const Console& console)
     {

@@ -93,17 +93,24 @@ TEST (BeatLibrary, EveryBeatFileIsBuiltInAsWritten)
         const auto file = sourceDir.getChildFile ("beats/" + source.file + ".beat");
         EXPECT_EQ (source.text, file.loadFileAsString()) << source.file;
     }
+    // Menus and listings show them in the order of their names.
     for (size_t i = 1; i < built.size(); ++i)
-        EXPECT_LT (built[i - 1].file + ".beat", built[i].file + ".beat");
+        EXPECT_LT (built[i - 1].name.toLowerCase(), built[i].name.toLowerCase());
 }
 
+// A person names a beat by its file or by its name: each word may mean one beat only.
 TEST (BeatLibrary, EveryBeatReadsAndNamesAreUnique)
 {
+    const auto beats = readLibrary();
+    const auto& built = greel::builtInBeats();
     std::set<juce::String> names;
-    for (const auto& beat : readLibrary())
+    for (size_t i = 0; i < beats.size(); ++i)
     {
-        EXPECT_TRUE (names.insert (beat.name.toLowerCase()).second) << beat.name;
-        EXPECT_FALSE (beat.state.isEmpty()) << beat.name;
+        EXPECT_EQ (built[i].name, beats[i].name);
+        EXPECT_TRUE (names.insert (beats[i].name.toLowerCase()).second) << beats[i].name;
+        EXPECT_FALSE (beats[i].state.isEmpty()) << beats[i].name;
+        for (size_t j = 0; j < built.size(); ++j)
+            EXPECT_TRUE (i == j || ! beats[i].name.equalsIgnoreCase (built[j].file)) << beats[i].name << " is another beat's file";
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Setting up a machine for a test: parameters in their own ranges, an empty pattern.
+// Setting up a machine for a test: parameters in their own ranges, an empty pattern, its state.
 #include "processor/PluginProcessor.h"
 
 namespace greel::test
@@ -9,6 +9,13 @@ inline void set (GreelAudioProcessor& machine, const char* id, float plain)
 {
     auto* parameter = machine.apvts.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+inline juce::MemoryBlock stateOf (GreelAudioProcessor& machine)
+{
+    juce::MemoryBlock state;
+    machine.getStateInformation (state);
+    return state;
 }
 
 inline void clearPattern (GreelAudioProcessor& machine)

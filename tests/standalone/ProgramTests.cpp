@@ -10,21 +10,6 @@ namespace greel::test
 {
 namespace
 {
-juce::MemoryBlock stateOf (GreelAudioProcessor& machine)
-{
-    juce::MemoryBlock state;
-    machine.getStateInformation (state);
-    return state;
-}
-
-// Settings as the program leaves them, with the given machine kept and maybe more values.
-void keep (const juce::File& settings, const juce::MemoryBlock& machine, const juce::String& more = {})
-{
-    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
-    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"machine\" val=\""
-                                           + machine.toBase64Encoding() + "\"/>\n" + more + "</PROPERTIES>\n"));
-}
-
 class Program : public StandaloneTest
 {
 };
@@ -74,7 +59,7 @@ TEST_F (Program, AFileThatIsNoMachineIsRefusedAndTheKeptMachineStays)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFileName().toStdString());
-        keep (settingsFile(), keptState);
+        keepMachine (keptState);
         folder.getChildFile ("program.log").deleteFile();
         startProgram ({ c.file.getFullPathName().toStdString() });
         ASSERT_TRUE (windowShown ("^QV Greel$", 10000)) << log ("program.log");
@@ -121,7 +106,7 @@ TEST_F (Devices, ADeviceTypeTheUserPickedIsKeptWhileJackRuns)
 {
     giveAlsaANullDevice();
     GreelAudioProcessor fresh;
-    keep (settingsFile(), stateOf (fresh), "  <VALUE name=\"audioType\" val=\"ALSA\"/>\n");
+    keepMachine (stateOf (fresh), "  <VALUE name=\"audioType\" val=\"ALSA\"/>\n");
     startJack();
     startProgram ({});
     // The window shows once the device is open.
@@ -134,15 +119,6 @@ TEST_F (Devices, ADeviceTypeTheUserPickedIsKeptWhileJackRuns)
     EXPECT_TRUE (savedSetting ("audioSetup").contains ("deviceType=\"ALSA\""));
 }
 
-// Runs xdotool commands joined by "&&" in a shell; true when all succeeded.
-bool xdotool (const juce::String& commands)
-{
-    juce::ChildProcess run;
-    return run.start (juce::StringArray { "sh", "-c", commands }) && run.waitForProcessToFinish (10000) && run.getExitCode() == 0;
-}
-
-const juce::String findWindow = "xdotool search --onlyvisible --name '^QV Greel$' windowfocus --sync";
-
 TEST_F (Program, SaveProposesAGreelBeatFile)
 {
     const auto home = folder.getChildFile ("home");
@@ -153,8 +129,8 @@ TEST_F (Program, SaveProposesAGreelBeatFile)
     setenv ("HOME", oldHome.toRawUTF8(), 1);
     ASSERT_TRUE (windowShown ("^QV Greel$", 10000));
 
-    // Options (the button at the title bar's left), its second item, and the proposal as it is.
-    EXPECT_TRUE (xdotool (findWindow + " mousemove --window %1 30 12 click 1 && sleep 0.5 && xdotool key Down Down Return"));
+    // Options' second item, and the proposal as it is.
+    EXPECT_TRUE (inOptionsMenu ("Down Down Return"));
     ASSERT_TRUE (windowShown ("^Save current state$", 10000));
     EXPECT_TRUE (xdotool ("sleep 0.3 && xdotool key Return"));
     const auto saved = home.getChildFile ("Documents/Greel beat.greel");
@@ -172,10 +148,10 @@ TEST_F (Program, TheSpaceBarStartsAndStopsTheMachinesClock)
     {
         SCOPED_TRACE (presses);
         GreelAudioProcessor stopped;
-        keep (settingsFile(), stateOf (stopped));
+        keepMachine (stateOf (stopped));
         startProgram ({});
         ASSERT_TRUE (windowShown ("^QV Greel$", 10000));
-        auto script = findWindow + " && sleep 0.2";
+        auto script = focusWindow + " && sleep 0.2";
         for (int i = 0; i < presses; ++i)
             script << " && xdotool key space && sleep 0.2";
         EXPECT_TRUE (xdotool (script));

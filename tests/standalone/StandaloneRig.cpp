@@ -76,6 +76,14 @@ std::string onPath (const std::string& program)
     return {};
 }
 
+bool xdotool (const juce::String& commands)
+{
+    juce::ChildProcess run;
+    return run.start (juce::StringArray { "sh", "-c", commands }) && run.waitForProcessToFinish (10000) && run.getExitCode() == 0;
+}
+
+const juce::String focusWindow = "xdotool search --onlyvisible --name '^QV Greel$' windowfocus --sync";
+
 JackProbe::JackProbe (int framesToRecord, std::vector<Note> notes)
     : left ((size_t) framesToRecord), right ((size_t) framesToRecord), schedule (std::move (notes)),
       heard (4096), cycleLog ((size_t) framesToRecord / 16 + 16)
@@ -360,6 +368,20 @@ bool StandaloneTest::windowShown (const std::string& namePattern, int millisecon
         return search.start (juce::StringArray { xdotool, "search", "--onlyvisible", "--name", namePattern })
                && search.waitForProcessToFinish (5000) && search.getExitCode() == 0;
     });
+}
+
+void StandaloneTest::keepMachine (const juce::MemoryBlock& machine, const juce::String& more)
+{
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"machine\" val=\""
+                                                 + machine.toBase64Encoding() + "\"/>\n" + more + "</PROPERTIES>\n"));
+}
+
+bool StandaloneTest::inOptionsMenu (const juce::String& keys)
+{
+    // JUCE names its menu windows "menu": the keys go once one is up.
+    return xdotool (focusWindow + " mousemove --window %1 30 12 click 1"
+                    + " && timeout 10 xdotool search --sync --onlyvisible --name '^menu$' > /dev/null && xdotool key " + keys);
 }
 
 juce::String StandaloneTest::savedSetting (const juce::String& name) const

@@ -39,6 +39,11 @@ private:
 // The full path of a program on PATH, or empty.
 std::string onPath (const std::string& program);
 
+// Runs xdotool commands joined by "&&" in a shell; true when all succeeded.
+bool xdotool (const juce::String& commands);
+// The xdotool command that focuses the program's window (%1 in the commands after it).
+extern const juce::String focusWindow;
+
 // Calls until it returns true or the time is up.
 template <typename Condition>
 bool within (int milliseconds, Condition condition)
@@ -161,6 +166,11 @@ protected:
     void quitsCleanly();
     // Waits for a visible window whose name matches the pattern.
     bool windowShown (const std::string& namePattern, int milliseconds);
+    // Settings as the program leaves them, with the given machine kept and maybe more values.
+    void keepMachine (const juce::MemoryBlock& machine, const juce::String& more = {});
+    // Opens the Options menu (the button at the title bar's left) and presses the keys, named as
+    // xdotool names them; true when all were sent.
+    bool inOptionsMenu (const juce::String& keys);
     // A value of the settings file the program left, or empty.
     juce::String savedSetting (const juce::String& name) const;
     // The machine the program keeps in its settings file, as a state block.

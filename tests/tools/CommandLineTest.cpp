@@ -1,6 +1,7 @@
 #include "CliTestSupport.h"
 
 #include "processor/PluginProcessor.h"
+#include "tests/support/SourceBeats.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,14 @@ TEST_F (CommandLine, EveryWrongCallIsRefusedByNameAndLeavesTheFolderAsItWas)
         { { "params", "--json", "--json" }, 2, "--json is given more than once" },
         { { "grow", "--track", "0", "--bar", "0", "--length", "16", "--greels", "0.5" }, 2, "--cells is required" },
         { { "snapshot", "--menu", "8,0", "--out", "x.png" }, 2, "--menu: '8,0' is not ROW,STEP (0..7, 0..15)" },
+        { { "beats", "--help" }, 0, "--beat BEAT" },
+        { { "beats", "house" }, 2, "unexpected word 'house'" },
+        // A beat by a name the library has, and in place of a saved state, not beside one.
+        { { "render", "--beat", "polka", "--out", "x.wav" }, 2,
+          "greel render: --beat: 'polka' is not a beat of the library (greel beats lists them)" },
+        { { "midi", "--beat", "", "--out", "x.mid" }, 2, "--beat: '' is not a beat of the library" },
+        { { "state", "--beat", "house", "--state", "mine.state", "--out", "keep.wav" }, 2, "--state excludes --beat" },
+        { { "state", "--in", "mine.state", "--dump", "--beat", "house" }, 2, "--beat sets up a machine to write with --out" },
         // Parameters by name, in their own ranges.
         { { "render", "--set", "tempo=500", "--out", "keep.wav" }, 2, "--set: 'tempo=500' is out of range; tempo takes 40..220" },
         { { "render", "--set", "rate=1.5", "--out", "x.wav" }, 2, "rate takes a whole number 0..4 (1/8, 1/16, 1/32, 1/8T, 1/16T)" },
@@ -170,5 +179,71 @@ TEST_F (CommandLine, AFileIsReplacedWholeAndTheMidiFileIsWholeBars)
     auto names = contents();
     EXPECT_EQ (names.size(), 5u);
     EXPECT_EQ (names.count ("keep.wav"), 1u);
+}
+// Every beat of the library, by its file or its name in any case, sets up exactly the machine its
+// beat file makes; the options after it still have their say.
+TEST_F (CommandLine, ABeatOfTheLibraryIsTheMachineItsFileMakes)
+{
+    const auto beats = sourceBeats();
+    ASSERT_GE (beats.size(), 24u);
+    for (const auto& source : beats)
+        for (const auto& word : { source.file, source.beat.name.toUpperCase() })
+        {
+            SCOPED_TRACE (word.toStdString());
+            const auto made = clitest::greel ({ "state", "--beat", word.toStdString(), "--out", "beat.state" });
+            ASSERT_EQ (made.code, 0) << made.err;
+            juce::MemoryBlock written;
+            ASSERT_TRUE (folder.getChildFile ("beat.state").loadFileAsData (written));
+            EXPECT_EQ (written, source.beat.state);
+        }
+
+    // Shuffle: twelve steps of 1/8T (a third of a beat) at 104 bpm; --set comes after the beat.
+    ASSERT_EQ (clitest::greel ({ "state", "--beat", "shuffle", "--set", "tempo=90", "--out", "slow.state" }).code, 0);
+    juce::MemoryBlock slow;
+    ASSERT_TRUE (folder.getChildFile ("slow.state").loadFileAsData (slow));
+    GreelAudioProcessor machine;
+    machine.setStateInformation (slow.getData(), (int) slow.getSize());
+    EXPECT_EQ (machine.apvts.getRawParameterValue ("tempo")->load(), 90.0f);
+    EXPECT_EQ (machine.apvts.getRawParameterValue ("length")->load(), 12.0f);
+    EXPECT_EQ (machine.apvts.getRawParameterValue ("rate")->load(), 3.0f);
+
+    // The beat holds run off; render still plays it, one bar of 4 beats at 104 bpm:
+    // 4 x 60 / 104 s = 101769.23 samples at 44.1 kHz.
+    const auto played = clitest::greel ({ "render", "--beat", "Shuffle", "--bars", "1", "--out", "shuffle.wav" });
+    ASSERT_EQ (played.code, 0) << played.err;
+    const auto wav = clitest::readWav (folder.getChildFile ("shuffle.wav"));
+    EXPECT_EQ (wav.samples.getNumSamples(), 101769);
+    EXPECT_GT (wav.samples.getMagnitude (0, 0, wav.samples.getNumSamples()), 0.1f);
+}
+
+// The list names every beat by its file, with what its file says; two rows worked from their files.
+TEST_F (CommandLine, BeatsListsTheLibrary)
+{
+    const auto listed = clitest::greel ({ "beats" });
+    ASSERT_EQ (listed.code, 0) << listed.err;
+    std::map<juce::String, juce::StringArray> rows; // columns are parted by two spaces or more
+    for (auto line : juce::StringArray::fromLines (listed.out))
+    {
+        juce::StringArray columns;
+        while (line.isNotEmpty())
+        {
+            const int gap = line.indexOf ("  ");
+            columns.add (gap < 0 ? line : line.substring (0, gap));
+            line = gap < 0 ? juce::String() : line.substring (gap).trimStart();
+        }
+        if (! columns.isEmpty())
+            rows[columns[0]] = columns;
+    }
+
+    const auto beats = sourceBeats();
+    EXPECT_EQ (rows.size(), beats.size() + 1) << "a heading and a row a beat";
+    for (const auto& source : beats)
+    {
+        ASSERT_EQ (rows.count (source.file), 1u) << source.file;
+        EXPECT_EQ (rows[source.file][1], source.beat.name);
+        EXPECT_EQ (rows[source.file][6], source.beat.about);
+    }
+    EXPECT_EQ (rows["shuffle"].joinIntoString ("|"), "shuffle|Shuffle|104|0 %|1/8T|12|" + rows["shuffle"][6]);
+    EXPECT_EQ (rows["uk-garage"].joinIntoString ("|"), "uk-garage|2-step garage|132|60 %|1/16|16|" + rows["uk-garage"][6]);
 }
 } // namespace

@@ -91,9 +91,11 @@ TEST (EditorRealWindow, AnXClickPlantsAHitCtrlZTakesItBackAndAnXResizeKeepsTheAs
     EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 0; }, 5000)) << "Ctrl+Z did not undo";
     xdotool ({ "key", "ctrl+shift+z" });
     EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 100; }, 5000)) << "Ctrl+Shift+Z did not redo";
-    xdotool ({ "key", "ctrl+z", "ctrl+y" });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    EXPECT_EQ (machine.pattern.cell (5, 3), 100) << "Ctrl+Y did not redo";
+    // Each key waits for the one before it: a slow machine may still be busy with the undo.
+    xdotool ({ "key", "ctrl+z" });
+    EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 0; }, 5000)) << "Ctrl+Z did not undo";
+    xdotool ({ "key", "ctrl+y" });
+    EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 100; }, 5000)) << "Ctrl+Y did not redo";
 
     // Drag the window to a shape of the wrong proportions: it settles back on 760:520.
     xdotool ({ "windowsize", id, "1140", "600" });

@@ -173,9 +173,10 @@ inline void settlePartial (Hit& h, int k, double t) noexcept
     h.partialSigns[k] = sineSign (x);
 }
 
-// The hat's metal: six square partials less their one-pole low-pass (stateA). It hears no noise, so
-// a recording of it (Hit::part) can stand in for it. Each partial's sign holds until its running half-turn count comes within a hair of the next
-// whole count (far more than the count's rounding over an anchor interval); from there the sign is
+// The hat's metal as the mix takes it: six square partials less their one-pole low-pass (stateA),
+// times 0.6. It hears no noise, so a recording of it (Hit::part) can stand in for it. Each
+// partial's sign holds until its running half-turn count comes within a hair of the next whole
+// count (far more than the count's rounding over an anchor interval); from there the sign is
 // worked from the time, which settles every zero crossing exactly as the formula's sine does.
 inline double hatMetal (Hit& h, double t, bool anchored) noexcept
 {
@@ -190,7 +191,7 @@ inline double hatMetal (Hit& h, double t, bool anchored) noexcept
     }
     const double metal = m.metal * 0.14 * square;
     h.stateA += (float) m.coefficient * ((float) metal - h.stateA);
-    return metal - h.stateA;
+    return (metal - h.stateA) * 0.6;
 }
 
 inline float hat (Hit& h) noexcept
@@ -202,7 +203,7 @@ inline float hat (Hit& h) noexcept
     const double metal = h.part != nullptr ? h.part[h.steps - 1] : hatMetal (h, t, anchored);
     h.stateB += (float) m.coefficient * (n - h.stateB);
     const double env = take (h.decays[0]);
-    const float out = (float) (env * (metal * 0.6 + m.noise * (n - h.stateB) * 1.4) * 0.9);
+    const float out = (float) (env * (metal + m.noise * (n - h.stateB) * 1.4) * 0.9);
     if (belowThreshold (h, env, 0.001))
         h.active = false;
     return out;
@@ -264,23 +265,30 @@ inline float rimEnd (Hit& h, double env, double out) noexcept
     return (float) out;
 }
 
-inline float rimshot (Hit& h) noexcept
+// The tuned tone under its envelope of the rim's voices with a click of noise (rimshot, 909 rim,
+// side stick). It hears no noise, so a recording of it (Hit::part) can stand in for it.
+inline double rimTone (Hit& h, bool anchored, double env) noexcept
 {
-    const bool anchored = anchorDue (h);
-    const double env = take (h.decays[0]);
-    const double out = (0.5 * timedSine (h, 0, anchored) + 0.5 * timedSine (h, 1, anchored)) * env
-                     + drawNoise (h.noise) * take (h.decays[1]) * 0.3;
-    return rimEnd (h, env, out);
+    switch (h.voice)
+    {
+        case 0: return (0.5 * timedSine (h, 0, anchored) + 0.5 * timedSine (h, 1, anchored)) * env;
+        case 1: return (0.4 * timedSine (h, 0, anchored) + 0.6 * timedSine (h, 1, anchored)) * env;
+        default: return timedSine (h, 0, anchored) * env * 0.6;
+    }
 }
 
-inline float rim909 (Hit& h) noexcept
+// A rim voice with a click: its tone, recorded or worked out now, and the click of noise.
+inline float rimWithClick (Hit& h, double click) noexcept
 {
     const bool anchored = anchorDue (h);
     const double env = take (h.decays[0]);
-    const double out = (0.4 * timedSine (h, 0, anchored) + 0.6 * timedSine (h, 1, anchored)) * env
-                     + drawNoise (h.noise) * take (h.decays[1]) * 0.5;
-    return rimEnd (h, env, out);
+    const double tone = h.part != nullptr ? h.part[h.steps - 1] : rimTone (h, anchored, env);
+    return rimEnd (h, env, tone + drawNoise (h.noise) * take (h.decays[1]) * click);
 }
+
+inline float rimshot (Hit& h) noexcept { return rimWithClick (h, 0.3); }
+
+inline float rim909 (Hit& h) noexcept { return rimWithClick (h, 0.5); }
 
 inline float clave (Hit& h) noexcept
 {
@@ -304,13 +312,7 @@ inline float wood (Hit& h) noexcept
     return rimEnd (h, env, (0.6 * timedSine (h, 0, anchored) + 0.4 * timedSine (h, 1, anchored)) * env * 0.9);
 }
 
-inline float sideStick (Hit& h) noexcept
-{
-    const bool anchored = anchorDue (h);
-    const double env = take (h.decays[0]);
-    const double out = timedSine (h, 0, anchored) * env * 0.6 + drawNoise (h.noise) * take (h.decays[1]) * 0.5;
-    return rimEnd (h, env, out);
-}
+inline float sideStick (Hit& h) noexcept { return rimWithClick (h, 0.5); }
 
 // Perc: decays[0] is env, decays[1] the pitch or modulation envelope, decays[2] the conga's click.
 inline float percEnd (Hit& h, double env, double out) noexcept
@@ -335,13 +337,21 @@ inline float blip (Hit& h) noexcept
     return percEnd (h, env, fastSine (h.phase1 + 5.0 * take (h.decays[1]) * turn (h.rotors[0])) * env * 0.8);
 }
 
+// The conga's tone: its falling sine under its envelope. It hears no noise, so a recording of it
+// (Hit::part) can stand in for it.
+inline double congaTone (Hit& h, double env) noexcept
+{
+    h.phase1 += 310.0 * (1.0 + 0.35 * take (h.decays[1])) * h.phaseStep;
+    return fastSine (h.phase1) * env * 0.9;
+}
+
 inline float conga (Hit& h) noexcept
 {
     anchorDue (h);
     const float n = drawNoise (h.noise);
-    h.phase1 += 310.0 * (1.0 + 0.35 * take (h.decays[1])) * h.phaseStep;
     const double env = take (h.decays[0]);
-    return percEnd (h, env, fastSine (h.phase1) * env * 0.9 + take (h.decays[2]) * n * 0.15);
+    const double tone = h.part != nullptr ? h.part[h.steps - 1] : congaTone (h, env);
+    return percEnd (h, env, tone + take (h.decays[2]) * n * 0.15);
 }
 
 inline float shaker (Hit& h) noexcept

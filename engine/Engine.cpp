@@ -481,8 +481,12 @@ void Engine::render (float* left, float* right, int count) noexcept
     const float k = std::pow (0.9992f, (float) count);
     for (auto& m : meters)
         m *= k;
-    // Voices with a lane form are grouped by family, four at a time, those reading a recorded
-    // part apart from those working it out; the rest render one by one.
+    // Voices that hear noise and whose noise-free part is recorded (or have none) render eight at a
+    // time whatever their family, four hats and four others. Other voices with a lane form are
+    // grouped by family, four at a time, those reading a recorded part apart from those working it
+    // out; the rest render one by one.
+    Hit* noisyHits[2][32]; // the low places, then the high
+    int noisyCounts[2] = {};
     constexpr int buckets = 2 * lanes::kernelCount;
     Hit* families[buckets][32];
     int sizes[buckets] = {};
@@ -500,6 +504,12 @@ void Engine::render (float* left, float* right, int count) noexcept
         {
             for (int j = 0; j < count && hit.active; ++j)
                 stepVoice (hit, left[j], right[j]);
+            continue;
+        }
+        if (const auto place = noisy::placeOf (hit); place != noisy::Place::none)
+        {
+            const int p = place == noisy::Place::low ? 0 : 1;
+            noisyHits[p][noisyCounts[p]++] = &hit;
             continue;
         }
         const auto kernel = lanes::kernelFor (hit);
@@ -526,6 +536,13 @@ void Engine::render (float* left, float* right, int count) noexcept
             group.gather ((lanes::Kernel) (b % lanes::kernelCount), families[b] + first, n);
             group.scatter (lanes::render (vectorPath, group, left, right, count));
         }
+    for (int first = 0; first < std::max (noisyCounts[0], noisyCounts[1]); first += noisy::half)
+    {
+        const auto taken = [&] (int p) { return std::clamp (noisyCounts[p] - first, 0, noisy::half); };
+        noisyGroup.gather (noisyHits[0] + first, taken (0), noisyHits[1] + first, taken (1));
+        noisy::render (vectorPath, noisyGroup, left, right, count);
+        noisyGroup.scatter();
+    }
     // A recording under way moves at twice the pace of the music, so it is soon of use.
     tables.record (vectorPath, 2 * count);
 }

@@ -3,6 +3,7 @@
 #include "engine/Hit.h"
 #include "engine/HitTables.h"
 #include "engine/Lanes.h"
+#include "engine/NoisyLanes.h"
 #include "engine/TrackSettings.h"
 #include "usersound/Kit.h"
 
@@ -27,7 +28,8 @@ struct Engine
     float meters[8] = {};
     // Which instructions render the voices in lanes: the widest this processor has, unless set.
     lanes::VectorPath vectorPath = lanes::widest();
-    lanes::Group group; // the running state of the voices being rendered side by side
+    lanes::Group group;       // the running state of the voices being rendered side by side
+    noisy::Group noisyGroup; // the same for voices that hear noise, of any family
     HitTables tables;   // empty until prepared: then recorded hits play back
 
     // Not on the audio thread: takes the rate and sizes the recordings for it.

@@ -47,8 +47,9 @@ struct Hit
     const Slice* slice = nullptr;
     const Kit* kit = nullptr;
     int table = -1; // the recording this hit plays from (HitTables), or -1 while it renders
-    // A recording of the noise-free part of the model (the snare's body, the hat's metal), one value
-    // per sample from the start, or null while the hit works it out itself.
+    // A recording of the noise-free part of the model (the snare's body, the hat's metal, the tone
+    // under a rim's or a conga's click), one value per sample from the start, or null while the hit
+    // works it out itself.
     const double* part = nullptr;
 
     // Running forms of the models' formulas. Each envelope e^(-t / tau) is advanced by one constant

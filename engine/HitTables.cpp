@@ -17,6 +17,22 @@ bool sameRecording (const Hit& a, const Hit& b) noexcept
 
 bool isHat (const Hit& h) noexcept { return drum::modelIndex (h) == 2; }
 
+// The models whose noise-free part is recorded apart from their noise: the snare's body, the hats'
+// metal, and the tone of the rims with a click and of the conga.
+bool hasPart (const Hit& h) noexcept
+{
+    switch (drum::modelIndex (h))
+    {
+        case 1:
+        case 2:
+        case 5:
+        case 6:
+        case 10:
+        case 12: return true;
+        default: return false;
+    }
+}
+
 // The hat's metal depends on neither its track, its decay nor its tone; the snare's body not on its tone.
 bool samePart (const Hit& a, const Hit& b) noexcept
 {
@@ -85,16 +101,14 @@ void HitTables::claim (Hit* voices, int count) noexcept
     for (int v = 0; v < count; ++v)
     {
         Hit& hit = voices[v];
-        if (! hit.active || hit.sampled || hit.table >= 0 || hit.part != nullptr)
+        if (! hit.active || hit.sampled || hit.table >= 0)
             continue;
+        if (hit.part == nullptr && hasPart (hit))
+            claimPart (hit, voices, count);
+        // A hit reading its part may still go on from a whole recording once its noise has died.
         const int noiseFree = drum::noiseFreeFrom (hit);
         if (noiseFree < 0)
-        {
-            const int model = drum::modelIndex (hit);
-            if (model == 1 || model == 2)
-                claimPart (hit, voices, count);
             continue;
-        }
         const int s = find (hit);
         if (s < 0)
         {
@@ -128,6 +142,7 @@ void HitTables::begin (const Hit& hit, int noiseFree, const Hit* voices, int cou
     slot.noiseFree = noiseFree;
     slot.lastUse = ++clock;
     ghost = hit;
+    ghost.part = nullptr; // the lone renderers work every part out themselves
     ghost.velocity = 1.0f;
     ghost.gainLeft = 1.0f;
     ghost.gainRight = 0.0f;
@@ -173,19 +188,39 @@ void HitTables::recordPart (int samples) noexcept
     const double dt = 1.0 / partGhost.sampleRate;
     const int end = std::min (slot.length + samples, slot.target);
     // The same steps as the models take: the time before the anchor, the anchor, then the part.
-    if (isHat (partGhost))
+    auto each = [&] (auto part)
+    {
         for (int& j = slot.length; j < end; ++j)
         {
-            const double t = partGhost.time;
-            out[j] = drum::hatMetal (partGhost, t, drum::anchorDue (partGhost));
+            out[j] = part (partGhost);
             partGhost.time += dt;
         }
-    else
-        for (int& j = slot.length; j < end; ++j)
-        {
-            out[j] = drum::snareBody (partGhost, drum::anchorDue (partGhost));
-            partGhost.time += dt;
-        }
+    };
+    switch (drum::modelIndex (partGhost))
+    {
+        case 1: each ([] (Hit& h) { return drum::snareBody (h, drum::anchorDue (h)); }); break;
+        case 2:
+            each ([] (Hit& h)
+            {
+                const double t = h.time;
+                return drum::hatMetal (h, t, drum::anchorDue (h));
+            });
+            break;
+        case 12:
+            each ([] (Hit& h)
+            {
+                drum::anchorDue (h);
+                return drum::congaTone (h, drum::take (h.decays[0]));
+            });
+            break;
+        default:
+            each ([] (Hit& h)
+            {
+                const bool anchored = drum::anchorDue (h);
+                return drum::rimTone (h, anchored, drum::take (h.decays[0]));
+            });
+            break;
+    }
     if (slot.length == slot.target)
         partRecording = -1;
 }

@@ -14,13 +14,14 @@ namespace greel
 // the same samples. A silent copy of the first such hit records them, a few blocks' worth per block
 // on the audio thread, into storage sized before playback; a later hit switches to the recording
 // once its own output equals the recording's bit for bit. The snare and the hats hear noise to
-// their end, but their tuned parts (the snare's body, the hat's metal) do not: those parts are
-// recorded the same way and read by the hits' own renderers (Hit::part).
+// their end, but their tuned parts (the snare's body, the hat's metal) do not, nor do the tones
+// under the clicks of the rimshot, 909 rim, side stick and conga: those parts are recorded the
+// same way and read by the hits' own renderers (Hit::part), until a whole recording can take over.
 class HitTables
 {
 public:
     static constexpr int slotCount = 8;
-    static constexpr int partSlotCount = 4;
+    static constexpr int partSlotCount = 6;
     // The longest hit recorded: four seconds, at most 96 kHz's worth of samples.
     static constexpr double longestSeconds = 4.0;
     static constexpr int longestSamples = 4 * 96000;

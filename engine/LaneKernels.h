@@ -160,7 +160,7 @@ struct Hat
         s.stateB += g.scale * (n - s.stateB);
         const Doubles env = take (g, s, 0);
         running = env;
-        return toFloats (env * (metal * 0.6 + g.constants[1] * toDoubles (n - s.stateB) * 1.4) * 0.9);
+        return toFloats (env * (metal + g.constants[1] * toDoubles (n - s.stateB) * 1.4) * 0.9);
     }
 
     // Whether this render's half-turn counts may reach 1e8: its last time times the fastest partial.
@@ -176,7 +176,7 @@ struct Hat
         return ! (latest * fastest < 0.5e8);
     }
 
-    // As drum::hatMetal.
+    // As drum::hatMetal: the metal as the mix takes it.
     template <bool far>
     GREEL_LANE static Doubles metal (Group& g, Running& s) noexcept
     {
@@ -197,7 +197,7 @@ struct Hat
                 }
         const Doubles metal = g.constants[0] * square;
         s.stateA += g.scale * (toFloats (metal) - s.stateA);
-        return metal - toDoubles (s.stateA);
+        return (metal - toDoubles (s.stateA)) * 0.6;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "engine/FastMath.h"
 
 #include <cstdint>
+#include <cstring>
 
 #define GREEL_LANE [[gnu::always_inline]] inline
 
@@ -25,6 +26,21 @@ using Ints = int32_t __attribute__ ((vector_size (16)));
 using Words = uint32_t __attribute__ ((vector_size (16)));
 
 GREEL_LANE Doubles splat (double x) noexcept { return Doubles {} + x; }
+
+// A vector from memory that need not be aligned, and back.
+template <typename Vector, typename Value>
+GREEL_LANE Vector load (const Value* from) noexcept
+{
+    Vector v;
+    std::memcpy (&v, from, sizeof v);
+    return v;
+}
+
+template <typename Vector, typename Value>
+GREEL_LANE void store (Value* to, Vector v) noexcept
+{
+    std::memcpy (to, &v, sizeof v);
+}
 // An xorshift32 state as the float in [-1, 1) that drum::drawNoise makes of it.
 GREEL_LANE Floats noiseOf (Words x) noexcept
 {

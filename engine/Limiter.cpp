@@ -1,9 +1,9 @@
 #include "engine/Limiter.h"
+#include "engine/LimiterRender.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
 
 namespace greel
 {
@@ -11,11 +11,10 @@ namespace
 {
 constexpr float ceiling = 0.92f;
 
-// Four samples at a time, with the comparisons of std::abs, std::max and std::clamp lane by lane,
-// so every lane gives the bits the one-sample form gives, NaNs included.
+// The window's maxima four samples at a time, with the comparisons of std::max lane by lane, so
+// every lane gives the bits the one-sample form gives, NaNs included.
 constexpr int width = 4;
 using Floats = float __attribute__ ((vector_size (16)));
-using Ints = int32_t __attribute__ ((vector_size (16)));
 
 inline Floats load (const float* p) noexcept
 {
@@ -25,7 +24,6 @@ inline Floats load (const float* p) noexcept
 }
 inline void store (float* p, Floats v) noexcept { std::memcpy (p, &v, sizeof v); }
 inline Floats splat (float x) noexcept { return Floats { x, x, x, x }; }
-inline Floats magnitude (Floats v) noexcept { return (Floats) ((Ints) v & 0x7FFFFFFF); }
 inline Floats maxOf (Floats a, Floats b) noexcept { return a < b ? b : a; }
 inline Floats firstLane (Floats v) noexcept { return __builtin_shufflevector (v, v, 0, 0, 0, 0); }
 inline Floats lastLane (Floats v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3); }
@@ -44,13 +42,6 @@ inline Floats maximumFromHere (Floats v) noexcept
 {
     v = maxOf (v, __builtin_shufflevector (v, Floats {}, 1, 2, 3, 4));
     return maxOf (v, __builtin_shufflevector (v, Floats {}, 2, 3, 4, 5));
-}
-// minps (a, b) is a < b ? a : b and maxps (a, b) a > b ? a : b, NaNs falling as in std::clamp;
-// min (1, v) is below -1 just where v is, so the lower bound may test it in place of v.
-inline Floats clampToFullScale (Floats v) noexcept
-{
-    const Floats belowHighest = _mm_min_ps (splat (1.0f), v);
-    return _mm_max_ps (splat (-1.0f), belowHighest);
 }
 } // namespace
 
@@ -177,20 +168,8 @@ void Limiter::processStretch (float* left, float* right, int count) noexcept
     float* const gains = stretchGains.data();
     const int fours = count - count % width;
 
-    // The peaks and the block's maximum so far. std::max passes NaNs over and peaks have no
-    // negative zeros, so the maximum comes out the same taken four ways at once.
-    Floats lanesMaximum = splat (blockMaximum);
-    for (int i = 0; i < fours; i += width)
-    {
-        const Floats p = maxOf (magnitude (load (left + i)), magnitude (load (right + i)));
-        store (peak + i, p);
-        lanesMaximum = maxOf (lanesMaximum, p);
-    }
-    float maximum = std::max (std::max (lanesMaximum[0], lanesMaximum[1]), std::max (lanesMaximum[2], lanesMaximum[3]));
-    lastFew (fours, count, [&] (int i) {
-        peak[i] = std::max (std::abs (left[i]), std::abs (right[i]));
-        maximum = std::max (maximum, peak[i]);
-    });
+    // The peaks and the block's maximum so far.
+    const float maximum = limiting::peaks (vectorPath, left, right, peak, count, blockMaximum);
 
     // The window's maximum only rises within a block and its older part only falls, so at or
     // below the ceiling at both ends means a target of 1 throughout; a gain that the step towards
@@ -240,24 +219,10 @@ void Limiter::processStretch (float* left, float* right, int count) noexcept
     gain = g;
     blockMaximum = maximum;
 
-    // Out goes the delayed sample at its gain, in comes the new one.
-    const Floats steadyGain = splat (g);
-    for (int i = 0; i < fours; i += width)
-    {
-        const Floats lanesGain = steady ? steadyGain : load (gains + i);
-        const Floats l = load (left + i), r = load (right + i);
-        store (left + i, clampToFullScale (load (delayedLeft + i) * lanesGain));
-        store (right + i, clampToFullScale (load (delayedRight + i) * lanesGain));
-        store (delayedLeft + i, l);
-        store (delayedRight + i, r);
-    }
-    lastFew (fours, count, [&] (int i) {
-        const float sampleGain = steady ? g : gains[i];
-        const float l = left[i], r = right[i];
-        left[i] = std::clamp (delayedLeft[i] * sampleGain, -1.0f, 1.0f);
-        right[i] = std::clamp (delayedRight[i] * sampleGain, -1.0f, 1.0f);
-        delayedLeft[i] = l;
-        delayedRight[i] = r;
-    });
+    // Out goes the delayed sample at its gain, in comes the new one. The delayed samples' peaks are
+    // the previous block's from here on, so a window at or below the ceiling there and a gain not
+    // above 1 keep them inside full scale: the clip would leave them as they are.
+    const bool clip = ! (steady && ! (g > 1.0f) && ! (tailMaxima[(size_t) w] > ceiling));
+    limiting::delay (vectorPath, left, right, delayedLeft, delayedRight, steady ? nullptr : gains, g, clip, count);
 }
 } // namespace greel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Lanes.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +27,8 @@ struct Limiter
     std::vector<float> tailMaxima;
     // The target, then the gain, at each sample of a stretch where the gain moves.
     std::vector<float> stretchGains;
+    // Which instructions the loops over samples use: the widest this processor has, unless set.
+    lanes::VectorPath vectorPath = lanes::widest();
 
     // Sizes the buffers for a 1.5 ms look-ahead (at least 8 samples); allocates, so never on the audio thread.
     void prepare (double newSampleRate);

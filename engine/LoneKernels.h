@@ -12,23 +12,11 @@ namespace
 using lanes::Doubles;
 using lanes::Floats;
 using lanes::Ints;
+using lanes::load;
+using lanes::store;
 using lanes::Words;
 
 #include "engine/WideBasics.h"
-
-template <typename Vector, typename Value>
-GREEL_LANE Vector load (const Value* from) noexcept
-{
-    Vector v;
-    std::memcpy (&v, from, sizeof v);
-    return v;
-}
-
-template <typename Vector, typename Value>
-GREEL_LANE void store (Value* to, Vector v) noexcept
-{
-    std::memcpy (to, &v, sizeof v);
-}
 
 constexpr int passLength = Hit::anchorInterval;
 

@@ -17,10 +17,14 @@ NETS = [
     ("the machine's LV2, the beat", "lv2_machine_beat", "lv2_floor_beat", "<= DrumGizmo"),
     ("DrumGizmo's LV2, the beat", "lv2_drumgizmo_beat", "lv2_floor_beat", ""),
     ("the machine's VST3, the beat", "vst3_machine_beat", "vst3_floor_beat", "within 10 % of the LV2"),
+    ("the other build's LV2, the beat", "lv2_before_beat", "lv2_floor_beat", ""),
+    ("the other build's VST3, the beat", "vst3_before_beat", "vst3_floor_beat", ""),
 ]
 RATIOS = [
     ("machine LV2 / DrumGizmo LV2", "the machine's LV2, the beat", "DrumGizmo's LV2, the beat", "<= 1"),
     ("machine VST3 / machine LV2", "the machine's VST3, the beat", "the machine's LV2, the beat", "0.9 .. 1.1"),
+    ("other build's LV2 / DrumGizmo LV2", "the other build's LV2, the beat", "DrumGizmo's LV2, the beat", ""),
+    ("machine LV2 / other build's LV2", "the machine's LV2, the beat", "the other build's LV2, the beat", ""),
 ]
 
 

@@ -7,6 +7,9 @@
 # in the same round. It prints; it does not judge. Not part of the test command.
 #
 #   bash bench/peers/run.sh            (ROUNDS=5 SECONDS_LONG=600 SECONDS_SHORT=10 by default)
+#   BEFORE=/path/to/other/build-bench bash bench/peers/run.sh
+#                                      (also the beat through another build's LV2 and VST3, in
+#                                       the same rounds: the code before a change against now)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here="$root/bench/peers"
@@ -63,6 +66,12 @@ beat=(--beat "$work/beat.txt")
 # One figure: the core_percent a render prints.
 figure() { "$@" 2>/dev/null | sed -n 's/.*core_percent \([0-9.]*\).*/\1/p'; }
 
+before=()
+if [ -n "${BEFORE:-}" ]; then
+    before=(--uri https://pellmore.audio/plugins/qv-greel --bundle "$BEFORE/QVGreel_artefacts/Release/LV2/QV Greel.lv2")
+    beforeVst3="$BEFORE/QVGreel_artefacts/Release/VST3/QV Greel.vst3"
+fi
+
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 results="$work/results"
 : >"$results"
@@ -78,6 +87,10 @@ for seconds in "$short" "$long"; do
             echo "$seconds lv2_drumgizmo_beat $(figure "$bin/lv2_render" "${drumgizmo[@]}" "${beat[@]}" --seconds "$seconds")"
             echo "$seconds vst3_floor_beat $(figure "$bin/vst3_render" --noop "${beat[@]}" --seconds "$seconds")"
             echo "$seconds vst3_machine_beat $(figure "$bin/vst3_render" --plugin "$vst3" "${beat[@]}" --seconds "$seconds")"
+            if [ ${#before[@]} -gt 0 ]; then
+                echo "$seconds lv2_before_beat $(figure "$bin/lv2_render" "${before[@]}" "${beat[@]}" --seconds "$seconds")"
+                echo "$seconds vst3_before_beat $(figure "$bin/vst3_render" --plugin "$beforeVst3" "${beat[@]}" --seconds "$seconds")"
+            fi
         } | sed "s/^/$round /" >>"$results"
     done
 done

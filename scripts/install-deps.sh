@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the build, the tests and the demo need (run as root).
+# Installs every Debian 12 package the build, the tests and the demo need (run as root), and any
+# more named as arguments.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
     xvfb xauth xdotool fonts-urw-base35 fonts-dejavu-core
     libjack-jackd2-dev jackd2 desktop-file-utils shared-mime-info
     ardour lilv-utils liblilv-dev sordi
+    "$@"
 )
 
 missing=()

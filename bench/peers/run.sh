@@ -20,15 +20,7 @@ build="${BUILD:-$root/build-bench}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
 # The peers come from Debian: DrumGizmo, and Hydrogen for its TR-808 samples.
-missing=()
-for p in drumgizmo hydrogen liblilv-dev python3; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/install-deps.sh" drumgizmo hydrogen
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGREEL_TESTS=OFF -DGREEL_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target lv2_render vst3_render bench_noop greel QVGreel_LV2 QVGreel_VST3

@@ -98,8 +98,15 @@ TEST (EditorRealWindow, AnXClickPlantsAHitCtrlZTakesItBackAndAnXResizeKeepsTheAs
     EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 100; }, 5000)) << "Ctrl+Y did not redo";
 
     // Drag the window to a shape of the wrong proportions: it settles back on 760:520.
-    xdotool ({ "windowsize", id, "1140", "600" });
-    ASSERT_TRUE (pumpUntil ([&] { return frame->getWidth() != 760; }, 5000)) << "the window never resized";
+    // A busy machine may still deliver the window's own earlier size after this one, which puts it
+    // back: the drag is made again, up to three times.
+    auto resized = false;
+    for (auto attempt = 0; attempt < 3 && ! resized; ++attempt)
+    {
+        xdotool ({ "windowsize", id, "1140", "600" });
+        resized = pumpUntil ([&] { return frame->getWidth() != 760; }, 5000);
+    }
+    ASSERT_TRUE (resized) << "the window never resized";
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
     const auto settled = xGeometry (id);

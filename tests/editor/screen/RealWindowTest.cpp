@@ -28,6 +28,10 @@ private:
     juce::AudioProcessorEditor& frame;
 };
 
+// How long the window may take to answer an X event: a sanitized build on a busy machine has taken
+// over 5 s.
+constexpr int patience = 20000;
+
 bool haveXdotool()
 {
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
@@ -44,6 +48,22 @@ juce::String xdotool (const juce::StringArray& arguments)
         return "failed to start";
     pumpUntil ([&] { return ! process.isRunning(); }, 10000);
     return process.readAllProcessOutput();
+}
+
+// Sends X input until it has its effect, at most three times: on a busy machine a click or a key has
+// now and then been lost, and a resize undone by the window's own earlier size arriving after it.
+// A late first one cannot make a false pass: a second click would take the hit back, a second undo
+// or redo finds nothing more to undo or redo, and a second resize asks for the same size.
+template <typename Effect>
+bool sendUntil (const juce::StringArray& input, Effect effect)
+{
+    for (auto attempt = 0; attempt < 3; ++attempt)
+    {
+        xdotool (input);
+        if (pumpUntil (effect, 5000))
+            return true;
+    }
+    return false;
 }
 
 juce::Rectangle<int> xGeometry (const juce::String& window)
@@ -74,39 +94,29 @@ TEST (EditorRealWindow, AnXClickPlantsAHitCtrlZTakesItBackAndAnXResizeKeepsTheAs
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
     const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle());
-    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && xGeometry (id).getWidth() == 760; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && xGeometry (id).getWidth() == 760; }, patience));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
     // The centre of the TOM row's fourth step, in window pixels at scale 1.
     const auto target = cellCentre (5, 3).toInt();
     xdotool ({ "mousemove", "--window", id, juce::String (target.x), juce::String (target.y) });
-    xdotool ({ "click", "1" });
-    EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 100; }, 5000))
+    EXPECT_TRUE (sendUntil ({ "click", "1" }, [&] { return machine.pattern.cell (5, 3) == 100; }))
         << "the click did not reach the grid";
     EXPECT_EQ (machine.pattern.cell (5, 2), 0);
     EXPECT_EQ (machine.pattern.cell (4, 3), 0);
 
-    // The click gave the editor the keyboard focus: Ctrl+Z takes the hit back, the redo keys bring it again.
-    xdotool ({ "key", "ctrl+z" });
-    EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 0; }, 5000)) << "Ctrl+Z did not undo";
-    xdotool ({ "key", "ctrl+shift+z" });
-    EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 100; }, 5000)) << "Ctrl+Shift+Z did not redo";
-    // Each key waits for the one before it: a slow machine may still be busy with the undo.
-    xdotool ({ "key", "ctrl+z" });
-    EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 0; }, 5000)) << "Ctrl+Z did not undo";
-    xdotool ({ "key", "ctrl+y" });
-    EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (5, 3) == 100; }, 5000)) << "Ctrl+Y did not redo";
+    // The click gave the editor the keyboard focus: Ctrl+Z takes the hit back, the redo keys bring it
+    // again. Each key waits for the one before it: a slow machine may still be busy with the undo.
+    const auto planted = [&] { return machine.pattern.cell (5, 3) == 100; };
+    const auto empty = [&] { return machine.pattern.cell (5, 3) == 0; };
+    EXPECT_TRUE (sendUntil ({ "key", "ctrl+z" }, empty)) << "Ctrl+Z did not undo";
+    EXPECT_TRUE (sendUntil ({ "key", "ctrl+shift+z" }, planted)) << "Ctrl+Shift+Z did not redo";
+    EXPECT_TRUE (sendUntil ({ "key", "ctrl+z" }, empty)) << "Ctrl+Z did not undo";
+    EXPECT_TRUE (sendUntil ({ "key", "ctrl+y" }, planted)) << "Ctrl+Y did not redo";
 
     // Drag the window to a shape of the wrong proportions: it settles back on 760:520.
-    // A busy machine may still deliver the window's own earlier size after this one, which puts it
-    // back: the drag is made again, up to three times.
-    auto resized = false;
-    for (auto attempt = 0; attempt < 3 && ! resized; ++attempt)
-    {
-        xdotool ({ "windowsize", id, "1140", "600" });
-        resized = pumpUntil ([&] { return frame->getWidth() != 760; }, 5000);
-    }
-    ASSERT_TRUE (resized) << "the window never resized";
+    ASSERT_TRUE (sendUntil ({ "windowsize", id, "1140", "600" }, [&] { return frame->getWidth() != 760; }))
+        << "the window never resized";
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
     const auto settled = xGeometry (id);
@@ -123,8 +133,7 @@ TEST (EditorRealWindow, AnXClickPlantsAHitCtrlZTakesItBackAndAnXResizeKeepsTheAs
     const auto scale = (float) frame->getWidth() / 760.0f;
     const auto scaled = (cellCentre (6, 10) * scale).toInt();
     xdotool ({ "mousemove", "--window", id, juce::String (scaled.x), juce::String (scaled.y) });
-    xdotool ({ "click", "1" });
-    EXPECT_TRUE (pumpUntil ([&] { return machine.pattern.cell (6, 10) == 100; }, 5000));
+    EXPECT_TRUE (sendUntil ({ "click", "1" }, [&] { return machine.pattern.cell (6, 10) == 100; }));
 
     window.removeFromDesktop();
 }
@@ -144,7 +153,7 @@ TEST (EditorRealWindow, ClicksOnTheMidiHandleCopyTheBeatAndLeaveNoDefunctChild)
     window.addToDesktop (juce::ComponentPeer::windowIsResizable);
     window.setVisible (true);
     const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle());
-    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && xGeometry (id).getWidth() == frame->getWidth(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && xGeometry (id).getWidth() == frame->getWidth(); }, patience));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     const auto defunctBefore = greeltest::defunctChildren();
 
@@ -154,7 +163,7 @@ TEST (EditorRealWindow, ClicksOnTheMidiHandleCopyTheBeatAndLeaveNoDefunctChild)
     for (int click = 1; click <= 3; ++click)
     {
         xdotool ({ "click", "1" });
-        EXPECT_TRUE (pumpUntil ([&] { return browser.shown().size() == click; }, 5000)) << "click " << click;
+        EXPECT_TRUE (pumpUntil ([&] { return browser.shown().size() == click; }, patience)) << "click " << click;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (400); // apart: not a double click
     }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace screen;
 
 namespace
@@ -50,21 +52,53 @@ juce::String xdotool (const juce::StringArray& arguments)
     return process.readAllProcessOutput();
 }
 
-// Sends X input until it has its effect, at most three times: on a busy machine a click or a key has
-// now and then been lost, and a resize undone by the window's own earlier size arriving after it.
-// A late first one cannot make a false pass: a second click would take the hit back, a second undo
-// or redo finds nothing more to undo or redo, and a second resize asks for the same size.
+// Waits until the window shows the effect of what was sent to it. JUCE 7's X11 loop wakes when its
+// connection has data, but a paint waiting for its shared-memory completion reads whatever has
+// arrived into Xlib's queue, where an input event then waits unseen until another one comes (in use,
+// the next motion or release). So while the effect is missing, the window's name is set now and
+// then: an event that means nothing to the editor but wakes the loop, which then takes the input.
 template <typename Effect>
-bool sendUntil (const juce::StringArray& input, Effect effect)
+bool waitFor (const juce::String& window, Effect effect)
 {
-    for (auto attempt = 0; attempt < 3; ++attempt)
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) patience;
+    while (! pumpUntil (effect, 1000))
     {
-        xdotool (input);
-        if (pumpUntil (effect, 5000))
-            return true;
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        xdotool ({ "set_window", "--name", "QV Greel under test", window });
     }
-    return false;
+    return true;
 }
+
+// Sends X input to the window once and waits for its effect.
+template <typename Effect>
+bool send (const juce::String& window, const juce::StringArray& input, Effect effect)
+{
+    xdotool (input);
+    return waitFor (window, effect);
+}
+
+// TMPDIR pointed at a folder of the test's own while it lives.
+struct PrivateTemporaryFolder
+{
+    juce::File folder = juce::File::createTempFile ("real-window-temp");
+    juce::String old = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
+    bool hadOld = std::getenv ("TMPDIR") != nullptr;
+
+    PrivateTemporaryFolder()
+    {
+        folder.createDirectory();
+        setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~PrivateTemporaryFolder()
+    {
+        if (hadOld)
+            setenv ("TMPDIR", old.toRawUTF8(), 1);
+        else
+            unsetenv ("TMPDIR");
+        folder.deleteRecursively();
+    }
+};
 
 juce::Rectangle<int> xGeometry (const juce::String& window)
 {
@@ -94,13 +128,13 @@ TEST (EditorRealWindow, AnXClickPlantsAHitCtrlZTakesItBackAndAnXResizeKeepsTheAs
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
     const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle());
-    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && xGeometry (id).getWidth() == 760; }, patience));
+    ASSERT_TRUE (waitFor (id, [&] { return window.isShowing() && xGeometry (id).getWidth() == 760; }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
     // The centre of the TOM row's fourth step, in window pixels at scale 1.
     const auto target = cellCentre (5, 3).toInt();
     xdotool ({ "mousemove", "--window", id, juce::String (target.x), juce::String (target.y) });
-    EXPECT_TRUE (sendUntil ({ "click", "1" }, [&] { return machine.pattern.cell (5, 3) == 100; }))
+    EXPECT_TRUE (send (id, { "click", "1" }, [&] { return machine.pattern.cell (5, 3) == 100; }))
         << "the click did not reach the grid";
     EXPECT_EQ (machine.pattern.cell (5, 2), 0);
     EXPECT_EQ (machine.pattern.cell (4, 3), 0);
@@ -109,14 +143,15 @@ TEST (EditorRealWindow, AnXClickPlantsAHitCtrlZTakesItBackAndAnXResizeKeepsTheAs
     // again. Each key waits for the one before it: a slow machine may still be busy with the undo.
     const auto planted = [&] { return machine.pattern.cell (5, 3) == 100; };
     const auto empty = [&] { return machine.pattern.cell (5, 3) == 0; };
-    EXPECT_TRUE (sendUntil ({ "key", "ctrl+z" }, empty)) << "Ctrl+Z did not undo";
-    EXPECT_TRUE (sendUntil ({ "key", "ctrl+shift+z" }, planted)) << "Ctrl+Shift+Z did not redo";
-    EXPECT_TRUE (sendUntil ({ "key", "ctrl+z" }, empty)) << "Ctrl+Z did not undo";
-    EXPECT_TRUE (sendUntil ({ "key", "ctrl+y" }, planted)) << "Ctrl+Y did not redo";
+    EXPECT_TRUE (send (id, { "key", "ctrl+z" }, empty)) << "Ctrl+Z did not undo";
+    EXPECT_TRUE (send (id, { "key", "ctrl+shift+z" }, planted)) << "Ctrl+Shift+Z did not redo";
+    EXPECT_TRUE (send (id, { "key", "ctrl+z" }, empty)) << "Ctrl+Z did not undo";
+    EXPECT_TRUE (send (id, { "key", "ctrl+y" }, planted)) << "Ctrl+Y did not redo";
 
     // Drag the window to a shape of the wrong proportions: it settles back on 760:520.
-    ASSERT_TRUE (sendUntil ({ "windowsize", id, "1140", "600" }, [&] { return frame->getWidth() != 760; }))
+    ASSERT_TRUE (send (id, { "windowsize", id, "1140", "600" }, [&] { return frame->getWidth() != 760; }))
         << "the window never resized";
+    EXPECT_TRUE (waitFor (id, [&] { return xGeometry (id).getWidth() == frame->getWidth(); })) << "the window did not settle";
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
     const auto settled = xGeometry (id);
@@ -133,7 +168,7 @@ TEST (EditorRealWindow, AnXClickPlantsAHitCtrlZTakesItBackAndAnXResizeKeepsTheAs
     const auto scale = (float) frame->getWidth() / 760.0f;
     const auto scaled = (cellCentre (6, 10) * scale).toInt();
     xdotool ({ "mousemove", "--window", id, juce::String (scaled.x), juce::String (scaled.y) });
-    EXPECT_TRUE (sendUntil ({ "click", "1" }, [&] { return machine.pattern.cell (6, 10) == 100; }));
+    EXPECT_TRUE (send (id, { "click", "1" }, [&] { return machine.pattern.cell (6, 10) == 100; }));
 
     window.removeFromDesktop();
 }
@@ -144,6 +179,8 @@ TEST (EditorRealWindow, ClicksOnTheMidiHandleCopyTheBeatAndLeaveNoDefunctChild)
         GTEST_SKIP() << "needs an X display and xdotool";
 
     greeltest::FileBrowserStub browser;
+    // Other tests, run beside this one, write and delete the beat in the shared temporary folder.
+    const PrivateTemporaryFolder temp;
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
     ASSERT_TRUE (desktop.createDirectory());
     GreelAudioProcessor machine;
@@ -153,7 +190,7 @@ TEST (EditorRealWindow, ClicksOnTheMidiHandleCopyTheBeatAndLeaveNoDefunctChild)
     window.addToDesktop (juce::ComponentPeer::windowIsResizable);
     window.setVisible (true);
     const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle());
-    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && xGeometry (id).getWidth() == frame->getWidth(); }, patience));
+    ASSERT_TRUE (waitFor (id, [&] { return window.isShowing() && xGeometry (id).getWidth() == frame->getWidth(); }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     const auto defunctBefore = greeltest::defunctChildren();
 
@@ -162,8 +199,7 @@ TEST (EditorRealWindow, ClicksOnTheMidiHandleCopyTheBeatAndLeaveNoDefunctChild)
     xdotool ({ "mousemove", "--window", id, juce::String (juce::roundToInt (393 * scale)), juce::String (juce::roundToInt (23 * scale)) });
     for (int click = 1; click <= 3; ++click)
     {
-        xdotool ({ "click", "1" });
-        EXPECT_TRUE (pumpUntil ([&] { return browser.shown().size() == click; }, patience)) << "click " << click;
+        EXPECT_TRUE (send (id, { "click", "1" }, [&] { return browser.shown().size() == click; })) << "click " << click;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (400); // apart: not a double click
     }
 

@@ -194,6 +194,52 @@ void allVoices (benchmark::State& state)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["goal_ns"] = 5.0;
 }
+
+// The noisy lanes full: two closed hats, two open hats, two snares and two claps sounding at once at
+// 44.1 kHz, each restarted when it ends, their parts recorded first as in a beat. ns per output
+// sample of the whole group, and per lane-sample; the argument picks plain x86-64 (0) or AVX2 (1).
+void noisyGroup (benchmark::State& state)
+{
+    const auto path = (greel::lanes::VectorPath) state.range (0);
+    if (! greel::lanes::available (path))
+    {
+        state.SkipWithError ("this processor has no AVX2");
+        return;
+    }
+    constexpr double groupRate = 44100.0;
+    constexpr int groupBlock = 512;
+    auto engine = std::make_unique<greel::Engine>();
+    engine->prepare (groupRate);
+    engine->vectorPath = path;
+    constexpr int tracks[8] = { 2, 2, 3, 3, 1, 1, 5, 5 };
+    unsigned seed = 1;
+    auto restart = [&] (int i)
+    {
+        greel::TrackSettings s;
+        s.voice = i % 2;
+        engine->voices[4 * tracks[i] + i % 2].start (tracks[i], 1.0f, s, groupRate, nullptr, -1, seed++);
+    };
+    auto play = [&]
+    {
+        float left[groupBlock] = {}, right[groupBlock] = {};
+        engine->render (left, right, groupBlock);
+        for (int i = 0; i < 8; ++i)
+            if (! engine->voices[4 * tracks[i] + i % 2].active)
+                restart (i);
+        benchmark::DoNotOptimize (left);
+    };
+    for (int i = 0; i < 8; ++i)
+        restart (i);
+    for (int b = 0; b < 1000; ++b) // about 12 s, so that every part is recorded before the timing
+        play();
+    for (auto _ : state)
+        play();
+    state.counters["ns_per_sample"] = benchmark::Counter (groupBlock * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_lane_sample"] = benchmark::Counter (8.0 * groupBlock * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The output limiter over a loud signal in 512-sample blocks at 44.1 kHz (66-sample window).
 void limiter (benchmark::State& state)
 {
@@ -226,4 +272,5 @@ BENCHMARK (allModels);
 BENCHMARK (sliceCopy);
 BENCHMARK (sliceInterpolated);
 BENCHMARK (allVoices)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ArgNames ({ "wide", "recordings" });
+BENCHMARK (noisyGroup)->DenseRange (0, 1)->ArgName ("wide");
 BENCHMARK (limiter);

@@ -490,7 +490,7 @@ void Engine::render (float* left, float* right, int count) noexcept
     constexpr int buckets = 2 * lanes::kernelCount;
     Hit* families[buckets][32];
     int sizes[buckets] = {};
-    tables.claim (voices, 32);
+    tables.claim (vectorPath, voices, 32, count);
     for (auto& hit : voices)
     {
         if (! hit.active)

@@ -94,7 +94,7 @@ int HitTables::find (const Hit& hit) const noexcept
     return -1;
 }
 
-void HitTables::claim (Hit* voices, int count) noexcept
+void HitTables::claim (lanes::VectorPath path, Hit* voices, int count, int samples) noexcept
 {
     if (capacity == 0)
         return;
@@ -121,12 +121,33 @@ void HitTables::claim (Hit* voices, int count) noexcept
         slot.lastUse = ++clock;
         // The hit's next sample is number `steps`; its last one must equal the recording's.
         const int next = hit.steps;
-        if (! slot.finished || next < slot.noiseFree || next >= slot.length)
+        if ((! slot.finished && s != recording) || next < slot.noiseFree || next >= slot.length)
             continue;
         if (next > 0 && hit.smoothLeft != slot.samples[(size_t) next - 1])
             continue;
         hit.table = s;
     }
+    keepAhead (path, voices, count, samples);
+}
+
+void HitTables::keepAhead (lanes::VectorPath path, const Hit* voices, int count, int samples) noexcept
+{
+    const double* part = partRecording >= 0 ? partValues (partRecording) : nullptr;
+    int wholeNeeded = 0, partNeeded = 0;
+    for (int v = 0; v < count; ++v)
+    {
+        const Hit& hit = voices[v];
+        if (! hit.active)
+            continue;
+        if (recording >= 0 && hit.table == recording)
+            wholeNeeded = std::max (wholeNeeded, hit.steps + samples);
+        if (part != nullptr && hit.part == part)
+            partNeeded = std::max (partNeeded, hit.steps + samples);
+    }
+    if (partRecording >= 0 && partNeeded > partSlots[partRecording].length)
+        recordPart (partNeeded - partSlots[partRecording].length);
+    if (recording >= 0 && wholeNeeded > slots[recording].length)
+        recordWhole (path, wholeNeeded - slots[recording].length);
 }
 
 void HitTables::begin (const Hit& hit, int noiseFree, const Hit* voices, int count) noexcept
@@ -158,8 +179,9 @@ void HitTables::claimPart (Hit& hit, const Hit* voices, int count) noexcept
         if (! slot.used || ! samePart (slot.first, hit))
             continue;
         slot.lastUse = ++clock;
-        // The part holds no state of the hit's own: it can take over at any sample.
-        if (slot.length == slot.target && last <= slot.length)
+        // The part holds no state of the hit's own: it can take over at any sample, also while it
+        // is under way, as it is then carried on ahead of the hits reading it.
+        if ((slot.length == slot.target || s == partRecording) && last <= slot.target)
             hit.part = partValues (s);
         return;
     }
@@ -228,6 +250,11 @@ void HitTables::recordPart (int samples) noexcept
 void HitTables::record (lanes::VectorPath path, int samples) noexcept
 {
     recordPart (samples);
+    recordWhole (path, samples);
+}
+
+void HitTables::recordWhole (lanes::VectorPath path, int samples) noexcept
+{
     if (recording < 0)
         return;
     auto& slot = slots[recording];
@@ -259,9 +286,10 @@ void HitTables::play (lanes::VectorPath path, Hit& hit, float* left, float* righ
     const int n = std::min (count, slot.length - hit.steps);
     const float* from = slot.samples.data() + hit.steps;
     lanes::mixRecorded (path, from, hit.velocity, hit.gainLeft, hit.gainRight, left, right, n);
-    // Only its place in the recording matters now: nothing else of it is read again.
+    // Only its place in the recording matters now: nothing else of it is read again. A recording
+    // under way is carried on before the hit's next samples (keepAhead): its end is not yet the hit's.
     hit.steps += n;
-    if (hit.steps >= slot.length)
+    if (hit.steps >= slot.length && hit.table != recording)
         hit.active = false;
 }
 } // namespace greel

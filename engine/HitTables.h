@@ -17,6 +17,7 @@ namespace greel
 // their end, but their tuned parts (the snare's body, the hat's metal) do not, nor do the tones
 // under the clicks of the rimshot, 909 rim, side stick and conga: those parts are recorded the
 // same way and read by the hits' own renderers (Hit::part), until a whole recording can take over.
+// A recording still under way can be played from at once: it is carried on ahead of its hits.
 class HitTables
 {
 public:
@@ -28,9 +29,10 @@ public:
 
     // Not on the audio thread: sizes the recordings for the rate and forgets every one.
     void prepare (double sampleRate);
-    // Hits that can go on from a finished recording switch to it; a hit just started whose
-    // recording is missing has one begun, unless another is under way.
-    void claim (Hit* voices, int count) noexcept;
+    // Hits that can go on from a recording switch to it; a hit just started whose recording is
+    // missing has one begun, unless another is under way. A recording under way is then carried on
+    // past the next `samples` samples of every hit that reads it.
+    void claim (lanes::VectorPath path, Hit* voices, int count, int samples) noexcept;
     // Adds the next count samples of a hit playing from its recording (fewer where it ends).
     void play (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept;
     // Carries the recording under way on by up to `samples` samples.
@@ -60,6 +62,8 @@ private:
     void begin (const Hit& hit, int noiseFree, const Hit* voices, int count) noexcept;
     void claimPart (Hit& hit, const Hit* voices, int count) noexcept;
     void recordPart (int samples) noexcept;
+    void recordWhole (lanes::VectorPath path, int samples) noexcept;
+    void keepAhead (lanes::VectorPath path, const Hit* voices, int count, int samples) noexcept;
     double* partValues (int s) noexcept { return parts.data() + (size_t) s * (size_t) capacity; }
 
     Slot slots[slotCount];

@@ -25,24 +25,27 @@ struct Heard
 {
     std::vector<float> samples;
     bool playedBack = false;
+    bool readWhileRecorded = false; // played back while a recording was still under way
 };
 
-// One hit alone in the engine's first voice of its track, in uneven stretches, to its end.
-Heard renderToEnd (greel::Engine& engine, const greel::Hit& hit)
+// One hit alone in the engine's first voice of its track, in the given stretches taken in turn,
+// to its end.
+Heard renderToEnd (greel::Engine& engine, const greel::Hit& hit, const std::vector<int>& stretches = { 512, 97, 480, 33, 1, 256, 700 })
 {
     auto& voice = engine.voices[4 * hit.track];
     voice = hit;
     Heard heard;
-    const int stretches[] = { 512, 97, 480, 33, 1, 256, 700 };
     std::vector<float> right;
-    for (int turn = 0; voice.active; ++turn)
+    for (size_t turn = 0; voice.active; ++turn)
     {
-        const int n = stretches[turn % 7];
+        const int n = stretches[turn % stretches.size()];
         const size_t at = heard.samples.size();
         heard.samples.resize (at + (size_t) n, 0.0f);
         right.assign ((size_t) n, 0.0f);
         engine.render (heard.samples.data() + at, right.data(), n);
-        heard.playedBack = heard.playedBack || voice.table >= 0 || voice.part != nullptr;
+        const bool reading = voice.table >= 0 || voice.part != nullptr;
+        heard.playedBack = heard.playedBack || reading;
+        heard.readWhileRecorded = heard.readWhileRecorded || (reading && engine.tables.recordingUnderWay());
     }
     // Trailing silence after the end is not part of the hit.
     while (! heard.samples.empty() && heard.samples.back() == 0.0f)
@@ -91,10 +94,10 @@ TEST (HitTables, ALaterHitPlaysBackTheSameBitsItWouldRender)
                 SCOPED_TRACE (testing::Message() << "track " << track << " voice " << voice << " tune " << c.tune
                                                  << " decay " << c.decay << " fs " << c.fs << " path " << (int) path);
 
-                // The first hit may catch up with its own recording; the later one starts with it
-                // done. A recording runs at twice the music's pace, so it is done by the end of the
-                // first hit, except a hat's metal, which is kept for the longest hat: for that the
-                // music goes on for a while.
+                // The first hit plays from its own recording while it is made, carried on ahead of
+                // it whatever the stretches; the later one starts with it done. A recording runs at
+                // twice the music's pace, so it is done by the end of the first hit, except a hat's
+                // metal, which is kept for the longest hat: for that the music goes on for a while.
                 for (const bool first : { true, false })
                 {
                     if (! first && (track == 2 || track == 3))
@@ -120,7 +123,7 @@ TEST (HitTables, ALaterHitPlaysBackTheSameBitsItWouldRender)
                     const double capacity = std::min (4.0 * c.fs, 384000.0), length = (double) rendered.samples.size();
                     if (neverRecorded (track, voice) || length > capacity)
                         EXPECT_FALSE (played.playedBack);
-                    else if (! first && surelyPlaysBack (track, voice) && length < 0.99 * capacity)
+                    else if (surelyPlaysBack (track, voice) && length < 0.99 * capacity)
                         EXPECT_TRUE (played.playedBack);
                 }
             }
@@ -165,4 +168,35 @@ TEST (HitTables, ARecordingInUseIsNeverReplaced)
     }
     EXPECT_TRUE (playedBack);
     ASSERT_EQ (played, rendered);
+}
+
+TEST (HitTables, AHitPlaysFromItsRecordingWhileItIsMade)
+{
+    // Whole recordings (a kick, a tom) and parts (the snare's body, a hat's metal), each the first
+    // sound of a fresh engine, in even stretches and in stretches that jump past the recording's
+    // lead of twice the music's pace: the recording is carried on ahead of the hit reading it.
+    const double fs = 48000.0;
+    const int tracks[] = { 0, 4, 1, 2 };
+    const std::vector<int> patterns[] = { { 64 }, { 64, 64, 4096, 1, 2000 } };
+    std::vector<greel::lanes::VectorPath> paths { greel::lanes::VectorPath::baseline };
+    if (greel::lanes::available (greel::lanes::VectorPath::wide))
+        paths.push_back (greel::lanes::VectorPath::wide);
+    unsigned seed = 1;
+    for (const auto path : paths)
+        for (const int track : tracks)
+            for (const auto& stretches : patterns)
+            {
+                SCOPED_TRACE (testing::Message() << "track " << track << " stretches " << stretches.size() << " path " << (int) path);
+                auto prepared = std::make_unique<greel::Engine>();
+                prepared->prepare (fs);
+                prepared->vectorPath = path;
+                auto plain = std::make_unique<greel::Engine>();
+                plain->sampleRate = fs;
+                plain->vectorPath = path;
+                const auto hit = startedHit (track, 0, 1.0f, 0.0f, fs, ++seed);
+                const auto played = renderToEnd (*prepared, hit, stretches);
+                const auto rendered = renderToEnd (*plain, hit, stretches);
+                EXPECT_TRUE (played.readWhileRecorded);
+                ASSERT_EQ (played.samples, rendered.samples);
+            }
 }

@@ -1,5 +1,6 @@
 #include "engine/DrumModels.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace greel::drum
@@ -31,6 +32,65 @@ void setPartials (Hit& h, std::initializer_list<double> frequencies) noexcept
 }
 
 // The time constants and oscillator speeds of the hit's model, in the order its formulas use them.
+}
+
+void hatMetalRun (Hit& h, double* out, int n) noexcept
+{
+    const auto& m = Hit::hats[h.voice];
+    const double dt = 1.0 / h.sampleRate;
+    // Kept apart from the hit, which the stores to `out` could otherwise be taken to change.
+    double turns[6], turnSteps[6], limits[6], square = 0.0, time = h.time;
+    std::copy (h.halfTurnSteps, h.halfTurnSteps + 6, turnSteps);
+    auto load = [&] (int k)
+    {
+        turns[k] = h.halfTurns[k];
+        limits[k] = h.nextCrossings[k] - crossingMargin;
+    };
+    auto sum = [&]
+    {
+        square = 0.0;
+        for (int k = 0; k < 6; ++k)
+            square += h.partialSigns[k];
+    };
+    for (int k = 0; k < 6; ++k)
+        load (k);
+    sum();
+    const float coefficient = (float) m.coefficient;
+    for (int j = 0; j < n; ++j)
+    {
+        const double t = time;
+        time = t + dt;
+        if (h.steps % Hit::anchorInterval == 0)
+        {
+            // An anchor settles every partial and the envelopes: the model's own step does it.
+            std::copy (turns, turns + 6, h.halfTurns);
+            h.time = t;
+            out[j] = hatMetal (h, t, anchorDue (h));
+            for (int k = 0; k < 6; ++k)
+                load (k);
+            sum();
+            continue;
+        }
+        ++h.steps;
+        bool crossed = false;
+        for (int k = 0; k < 6; ++k)
+        {
+            turns[k] += turnSteps[k];
+            if (turns[k] > limits[k])
+            {
+                settlePartial (h, k, t);
+                load (k);
+                crossed = true;
+            }
+        }
+        if (crossed)
+            sum();
+        const double metal = m.metal * 0.14 * square;
+        h.stateA += coefficient * ((float) metal - h.stateA);
+        out[j] = (metal - h.stateA) * 0.6;
+    }
+    std::copy (turns, turns + 6, h.halfTurns);
+    h.time = time;
 }
 
 void prepare (Hit& h) noexcept

@@ -194,6 +194,10 @@ inline double hatMetal (Hit& h, double t, bool anchored) noexcept
     return (metal - h.stateA) * 0.6;
 }
 
+// n samples of hatMetal, the time moving on by one sample after each, as the recording of the
+// metal takes them: the same values, worked with the running counts kept apart from the hit.
+void hatMetalRun (Hit& h, double* out, int n) noexcept;
+
 inline float hat (Hit& h) noexcept
 {
     const auto& m = Hit::hats[h.voice];

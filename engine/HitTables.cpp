@@ -222,11 +222,8 @@ void HitTables::recordPart (int samples) noexcept
     {
         case 1: each ([] (Hit& h) { return drum::snareBody (h, drum::anchorDue (h)); }); break;
         case 2:
-            each ([] (Hit& h)
-            {
-                const double t = h.time;
-                return drum::hatMetal (h, t, drum::anchorDue (h));
-            });
+            drum::hatMetalRun (partGhost, out + slot.length, end - slot.length);
+            slot.length = end;
             break;
         case 12:
             each ([] (Hit& h)

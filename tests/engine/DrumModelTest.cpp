@@ -1,8 +1,10 @@
+#include "engine/DrumModels.h"
 #include "engine/Hit.h"
 #include "tests/support/StartedHit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -303,6 +305,42 @@ TEST (DrumModel, ClosedAndOpenHatDifferOnlyInDecayTime)
             ASSERT_NEAR (a, b, 1e-4 * (1.0 + std::fabs (a))) << "voice " << voice << " sample " << j;
         }
     }
+}
+
+TEST (DrumModel, HatMetalRunGivesTheValuesOfTheStep)
+{
+    // Four seconds of every hat's metal, the longest kept, through anchors and zero crossings, in
+    // stretches of uneven lengths: the run must give exactly what the model's own step gives, and
+    // leave the hit where the step leaves it.
+    const int stretches[] = { 4096, 1, 127, 128, 129, 2000, 33 };
+    for (const double fs : { 44100.0, 96000.0 })
+        for (const float tune : { 0.0f, 12.0f, -24.0f })
+            for (int voice = 0; voice < 6; ++voice)
+            {
+                SCOPED_TRACE (testing::Message() << "voice " << voice << " tune " << tune << " fs " << fs);
+                auto stepped = greel::test::startedHit (2, voice, 1.0f, tune, fs, 1);
+                auto run = stepped;
+                const int total = (int) (4.0 * fs);
+                std::vector<double> expected ((size_t) total), got ((size_t) total);
+                for (int j = 0; j < total; ++j)
+                {
+                    const double t = stepped.time;
+                    expected[(size_t) j] = greel::drum::hatMetal (stepped, t, greel::drum::anchorDue (stepped));
+                    stepped.time += 1.0 / fs;
+                }
+                for (int done = 0, turn = 0; done < total; ++turn)
+                {
+                    const int n = std::min (stretches[turn % 7], total - done);
+                    greel::drum::hatMetalRun (run, got.data() + done, n);
+                    done += n;
+                }
+                ASSERT_EQ (got, expected);
+                EXPECT_EQ (run.steps, stepped.steps);
+                EXPECT_EQ (run.time, stepped.time);
+                EXPECT_EQ (run.stateA, stepped.stateA);
+                for (int k = 0; k < 6; ++k)
+                    EXPECT_EQ (run.halfTurns[k], stepped.halfTurns[k]);
+            }
 }
 
 TEST (DrumModel, EqualSeedsGiveEqualNoise)

@@ -83,7 +83,6 @@ void HitTables::prepare (double sampleRate)
     parts.assign ((size_t) partSlotCount * (size_t) capacity + 8, 0.0);
     for (auto& slot : partSlots)
         slot = PartSlot();
-    partRecording = -1;
 }
 
 int HitTables::find (const Hit& hit) const noexcept
@@ -132,8 +131,7 @@ void HitTables::claim (lanes::VectorPath path, Hit* voices, int count, int sampl
 
 void HitTables::keepAhead (lanes::VectorPath path, const Hit* voices, int count, int samples) noexcept
 {
-    const double* part = partRecording >= 0 ? partValues (partRecording) : nullptr;
-    int wholeNeeded = 0, partNeeded = 0;
+    int wholeNeeded = 0, partNeeded[partSlotCount] = {};
     for (int v = 0; v < count; ++v)
     {
         const Hit& hit = voices[v];
@@ -141,13 +139,19 @@ void HitTables::keepAhead (lanes::VectorPath path, const Hit* voices, int count,
             continue;
         if (recording >= 0 && hit.table == recording)
             wholeNeeded = std::max (wholeNeeded, hit.steps + samples);
-        if (part != nullptr && hit.part == part)
-            partNeeded = std::max (partNeeded, hit.steps + samples);
+        for (int s = 0; s < partSlotCount && hit.part != nullptr; ++s)
+            if (hit.part == partValues (s))
+                partNeeded[s] = std::max (partNeeded[s], hit.steps + samples);
     }
-    if (partRecording >= 0 && partNeeded > partSlots[partRecording].length)
-        recordPart (partNeeded - partSlots[partRecording].length);
+    heard += samples;
+    for (int s = 0; s < partSlotCount; ++s)
+        if (partNeeded[s] > 0)
+        {
+            partSlots[s].lastRead = heard;
+            recordPart (s, partNeeded[s]);
+        }
     if (recording >= 0 && wholeNeeded > slots[recording].length)
-        recordWhole (path, wholeNeeded - slots[recording].length);
+        record (path, wholeNeeded - slots[recording].length);
 }
 
 void HitTables::begin (const Hit& hit, int noiseFree, const Hit* voices, int count) noexcept
@@ -176,53 +180,54 @@ void HitTables::claimPart (Hit& hit, const Hit* voices, int count) noexcept
     for (int s = 0; s < partSlotCount; ++s)
     {
         auto& slot = partSlots[s];
-        if (! slot.used || ! samePart (slot.first, hit))
+        if (! slot.used || ! samePart (slot.ghost, hit))
             continue;
         slot.lastUse = ++clock;
-        // The part holds no state of the hit's own: it can take over at any sample, also while it
-        // is under way, as it is then carried on ahead of the hits reading it.
-        if ((slot.length == slot.target || s == partRecording) && last <= slot.target)
+        // The part holds no state of the hit's own: it can take over at any sample it has reached.
+        if (hit.steps <= slot.length && last <= slot.target)
             hit.part = partValues (s);
         return;
     }
-    if (hit.steps != 0 || partRecording >= 0 || last > capacity)
+    if (hit.steps != 0 || last > capacity)
         return;
     const int chosen = freeSlot (partSlots, [&] (int s) { return playsFrom (voices, count, [&] (const Hit& v) { return v.part == partValues (s); }); });
-    if (chosen < 0)
+    // Where more parts sound than there are slots, a part read within the longest part's time is
+    // kept rather than recorded again and again: the hit works its part out itself.
+    if (chosen < 0 || (partSlots[chosen].used && heard - partSlots[chosen].lastRead < capacity))
         return;
     auto& slot = partSlots[chosen];
-    slot.first = hit;
+    slot.ghost = hit;
     slot.used = true;
     slot.length = 0;
-    // A hat's metal is kept as long as storage allows, for open and closed hats of any decay alike.
+    // A hat's metal may be kept as long as storage allows, for open and closed hats of any decay alike.
     slot.target = isHat (hit) ? capacity : last;
     slot.lastUse = ++clock;
-    partGhost = hit;
-    partRecording = chosen;
+    hit.part = partValues (chosen);
 }
 
-void HitTables::recordPart (int samples) noexcept
+void HitTables::recordPart (int s, int upTo) noexcept
 {
-    if (partRecording < 0)
+    auto& slot = partSlots[s];
+    const int end = std::min (upTo, slot.target);
+    if (end <= slot.length)
         return;
-    auto& slot = partSlots[partRecording];
-    double* out = partValues (partRecording);
-    const double dt = 1.0 / partGhost.sampleRate;
-    const int end = std::min (slot.length + samples, slot.target);
+    Hit& ghost = slot.ghost;
+    double* out = partValues (s);
+    const double dt = 1.0 / ghost.sampleRate;
     // The same steps as the models take: the time before the anchor, the anchor, then the part.
     auto each = [&] (auto part)
     {
         for (int& j = slot.length; j < end; ++j)
         {
-            out[j] = part (partGhost);
-            partGhost.time += dt;
+            out[j] = part (ghost);
+            ghost.time += dt;
         }
     };
-    switch (drum::modelIndex (partGhost))
+    switch (drum::modelIndex (ghost))
     {
         case 1: each ([] (Hit& h) { return drum::snareBody (h, drum::anchorDue (h)); }); break;
         case 2:
-            drum::hatMetalRun (partGhost, out + slot.length, end - slot.length);
+            drum::hatMetalRun (ghost, out + slot.length, end - slot.length);
             slot.length = end;
             break;
         case 12:
@@ -240,17 +245,9 @@ void HitTables::recordPart (int samples) noexcept
             });
             break;
     }
-    if (slot.length == slot.target)
-        partRecording = -1;
 }
 
 void HitTables::record (lanes::VectorPath path, int samples) noexcept
-{
-    recordPart (samples);
-    recordWhole (path, samples);
-}
-
-void HitTables::recordWhole (lanes::VectorPath path, int samples) noexcept
 {
     if (recording < 0)
         return;

@@ -17,7 +17,8 @@ namespace greel
 // their end, but their tuned parts (the snare's body, the hat's metal) do not, nor do the tones
 // under the clicks of the rimshot, 909 rim, side stick and conga: those parts are recorded the
 // same way and read by the hits' own renderers (Hit::part), until a whole recording can take over.
-// A recording still under way can be played from at once: it is carried on ahead of its hits.
+// A whole recording still under way can be played from at once, carried on ahead of its hits; a
+// part is recorded only as far as its hits read, as they read it.
 class HitTables
 {
 public:
@@ -30,14 +31,14 @@ public:
     // Not on the audio thread: sizes the recordings for the rate and forgets every one.
     void prepare (double sampleRate);
     // Hits that can go on from a recording switch to it; a hit just started whose recording is
-    // missing has one begun, unless another is under way. A recording under way is then carried on
-    // past the next `samples` samples of every hit that reads it.
+    // missing has one begun (a whole one unless another is under way). Every recording a hit reads
+    // is then carried on past that hit's next `samples` samples.
     void claim (lanes::VectorPath path, Hit* voices, int count, int samples) noexcept;
     // Adds the next count samples of a hit playing from its recording (fewer where it ends).
     void play (lanes::VectorPath path, Hit& hit, float* left, float* right, int count) noexcept;
-    // Carries the recording under way on by up to `samples` samples.
+    // Carries the whole recording under way on by up to `samples` samples.
     void record (lanes::VectorPath path, int samples) noexcept;
-    bool recordingUnderWay() const noexcept { return recording >= 0 || partRecording >= 0; }
+    bool recordingUnderWay() const noexcept { return recording >= 0; }
 
 private:
     struct Slot
@@ -52,17 +53,17 @@ private:
 
     struct PartSlot
     {
-        Hit first;
-        int length = 0, target = 0; // samples recorded, and to record
+        Hit ghost; // the hit being recorded, at its next sample: its settings name the part
+        int length = 0, target = 0; // samples recorded, and to record at most
         bool used = false;
         uint32_t lastUse = 0;
+        int64_t lastRead = 0; // on the clock of `heard`
     };
 
     int find (const Hit& hit) const noexcept;
     void begin (const Hit& hit, int noiseFree, const Hit* voices, int count) noexcept;
     void claimPart (Hit& hit, const Hit* voices, int count) noexcept;
-    void recordPart (int samples) noexcept;
-    void recordWhole (lanes::VectorPath path, int samples) noexcept;
+    void recordPart (int s, int upTo) noexcept;
     void keepAhead (lanes::VectorPath path, const Hit* voices, int count, int samples) noexcept;
     double* partValues (int s) noexcept { return parts.data() + (size_t) s * (size_t) capacity; }
 
@@ -72,9 +73,8 @@ private:
     int recording = -1;
     PartSlot partSlots[partSlotCount];
     std::vector<double> parts; // partSlotCount recordings of `capacity` values
-    Hit partGhost;
-    int partRecording = -1;
     uint32_t clock = 0;
+    int64_t heard = 0; // samples of music the claims have seen
     static constexpr int scratchSize = 512;
     float scratch[scratchSize] = {};
 };

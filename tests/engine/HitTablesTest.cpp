@@ -25,7 +25,8 @@ struct Heard
 {
     std::vector<float> samples;
     bool playedBack = false;
-    bool readWhileRecorded = false; // played back while a recording was still under way
+    bool readWhileRecorded = false; // played back while a whole recording was still under way
+    int firstRead = -1;             // the first stretch after which it read a recording
 };
 
 // One hit alone in the engine's first voice of its track, in the given stretches taken in turn,
@@ -45,6 +46,8 @@ Heard renderToEnd (greel::Engine& engine, const greel::Hit& hit, const std::vect
         engine.render (heard.samples.data() + at, right.data(), n);
         const bool reading = voice.table >= 0 || voice.part != nullptr;
         heard.playedBack = heard.playedBack || reading;
+        if (reading && heard.firstRead < 0)
+            heard.firstRead = (int) turn;
         heard.readWhileRecorded = heard.readWhileRecorded || (reading && engine.tables.recordingUnderWay());
     }
     // Trailing silence after the end is not part of the hit.
@@ -81,31 +84,26 @@ TEST (HitTables, ALaterHitPlaysBackTheSameBitsItWouldRender)
     for (const auto path : paths)
     for (const auto& c : cases)
     {
-        // One engine for every sound: each new sound takes a recording of the oldest.
-        auto prepared = std::make_unique<greel::Engine>();
-        prepared->prepare (c.fs);
-        prepared->vectorPath = path;
         auto plain = std::make_unique<greel::Engine>();
         plain->sampleRate = c.fs;
         plain->vectorPath = path;
         for (int track = 0; track < 8; ++track)
+        {
+            // One engine for a track's six sounds: there are slots enough for all their recordings.
+            auto prepared = std::make_unique<greel::Engine>();
+            prepared->prepare (c.fs);
+            prepared->vectorPath = path;
             for (int voice = 0; voice < 6; ++voice)
             {
                 SCOPED_TRACE (testing::Message() << "track " << track << " voice " << voice << " tune " << c.tune
                                                  << " decay " << c.decay << " fs " << c.fs << " path " << (int) path);
 
                 // The first hit plays from its own recording while it is made, carried on ahead of
-                // it whatever the stretches; the later one starts with it done. A recording runs at
-                // twice the music's pace, so it is done by the end of the first hit, except a hat's
-                // metal, which is kept for the longest hat: for that the music goes on for a while.
+                // it whatever the stretches; the later one starts with a whole recording done (at
+                // twice the music's pace, it is done by the end of the first hit), or with a part
+                // recorded as far as the first hit read it.
                 for (const bool first : { true, false })
                 {
-                    if (! first && (track == 2 || track == 3))
-                    {
-                        std::vector<float> silence (4096);
-                        for (int k = 0; k < 50; ++k)
-                            prepared->render (silence.data(), silence.data(), 4096);
-                    }
                     const auto hit = startedHit (track, voice, c.decay, c.tune, c.fs, ++seed);
                     const auto played = renderToEnd (*prepared, hit);
                     const auto rendered = renderToEnd (*plain, hit);
@@ -127,6 +125,7 @@ TEST (HitTables, ALaterHitPlaysBackTheSameBitsItWouldRender)
                         EXPECT_TRUE (played.playedBack);
                 }
             }
+        }
     }
 }
 
@@ -172,9 +171,10 @@ TEST (HitTables, ARecordingInUseIsNeverReplaced)
 
 TEST (HitTables, AHitPlaysFromItsRecordingWhileItIsMade)
 {
-    // Whole recordings (a kick, a tom) and parts (the snare's body, a hat's metal), each the first
-    // sound of a fresh engine, in even stretches and in stretches that jump past the recording's
-    // lead of twice the music's pace: the recording is carried on ahead of the hit reading it.
+    // Whole recordings (a kick, a tom), each the first sound of a fresh engine, are played from
+    // while they are made; parts (the snare's body, a hat's metal) are read from the first stretch,
+    // recorded as they are read. In even stretches and in stretches that jump past a whole
+    // recording's lead of twice the music's pace: each is carried on ahead of the hit reading it.
     const double fs = 48000.0;
     const int tracks[] = { 0, 4, 1, 2 };
     const std::vector<int> patterns[] = { { 64 }, { 64, 64, 4096, 1, 2000 } };
@@ -196,7 +196,44 @@ TEST (HitTables, AHitPlaysFromItsRecordingWhileItIsMade)
                 const auto hit = startedHit (track, 0, 1.0f, 0.0f, fs, ++seed);
                 const auto played = renderToEnd (*prepared, hit, stretches);
                 const auto rendered = renderToEnd (*plain, hit, stretches);
-                EXPECT_TRUE (played.readWhileRecorded);
+                if (track == 0 || track == 4)
+                    EXPECT_TRUE (played.readWhileRecorded);
+                else
+                    EXPECT_EQ (played.firstRead, 0);
                 ASSERT_EQ (played.samples, rendered.samples);
             }
+}
+
+TEST (HitTables, PartsReadLatelyAreKeptWhenMoreSoundThanSlots)
+{
+    // Six short snares' bodies fill the six part slots. A seventh part sound (a hat) heard at once
+    // works its metal out itself rather than record it over a body read moments ago; once four
+    // seconds of music (the longest part) have passed without the bodies, it takes a slot. Each hit
+    // gives the bits it gives alone.
+    const double fs = 48000.0;
+    auto prepared = std::make_unique<greel::Engine>();
+    prepared->prepare (fs);
+    auto plain = std::make_unique<greel::Engine>();
+    plain->sampleRate = fs;
+    unsigned seed = 1;
+    auto play = [&] (int track, int voice)
+    {
+        const auto hit = startedHit (track, voice, 0.25f, 0.0f, fs, ++seed);
+        const auto played = renderToEnd (*prepared, hit);
+        EXPECT_EQ (played.samples, renderToEnd (*plain, hit).samples);
+        return played.playedBack;
+    };
+    for (int voice = 0; voice < 6; ++voice)
+        EXPECT_TRUE (play (1, voice));
+    EXPECT_FALSE (play (2, 0));
+    // A long kick keeps the music going; it has no part.
+    auto kick = startedHit (0, 0, 4.0f, 0.0f, fs, ++seed);
+    kick.gainLeft = 0.0f;
+    prepared->voices[1] = kick;
+    std::vector<float> left (4800), right (4800);
+    for (int block = 0; block < 41; ++block)
+        prepared->render (left.data(), right.data(), 4800);
+    ASSERT_TRUE (prepared->voices[1].active);
+    prepared->voices[1].active = false;
+    EXPECT_TRUE (play (2, 0));
 }

@@ -57,8 +57,8 @@ std::vector<float> stepped (greel::Hit hit)
     return out;
 }
 
-// Records each sound's part: a hit of it sounds in the engine until it and its recordings are done
-// (one part is recorded at a time).
+// Records each sound's part: a hit of it sounds in the engine until it and its whole recording are
+// done (one whole recording is made at a time).
 void recordParts (greel::Engine& engine, const std::vector<Sound>& sounds, const Case& c)
 {
     std::vector<float> left (4096), right (4096);

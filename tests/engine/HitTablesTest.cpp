@@ -56,6 +56,19 @@ Heard renderToEnd (greel::Engine& engine, const greel::Hit& hit, const std::vect
     return heard;
 }
 
+// An engine that keeps recordings and one that renders every sample, at the same rate and path.
+struct Engines
+{
+    std::unique_ptr<greel::Engine> prepared = std::make_unique<greel::Engine>(), plain = std::make_unique<greel::Engine>();
+
+    Engines (double fs, greel::lanes::VectorPath path)
+    {
+        prepared->prepare (fs);
+        prepared->vectorPath = plain->vectorPath = path;
+        plain->sampleRate = fs;
+    }
+};
+
 // The clap, shaker and tambourine hear nothing but noise: never recorded.
 bool neverRecorded (int track, int voice)
 {
@@ -84,15 +97,12 @@ TEST (HitTables, ALaterHitPlaysBackTheSameBitsItWouldRender)
     for (const auto path : paths)
     for (const auto& c : cases)
     {
-        auto plain = std::make_unique<greel::Engine>();
-        plain->sampleRate = c.fs;
-        plain->vectorPath = path;
         for (int track = 0; track < 8; ++track)
         {
             // One engine for a track's six sounds: there are slots enough for all their recordings.
-            auto prepared = std::make_unique<greel::Engine>();
-            prepared->prepare (c.fs);
-            prepared->vectorPath = path;
+            const Engines engines (c.fs, path);
+            auto& prepared = engines.prepared;
+            auto& plain = engines.plain;
             for (int voice = 0; voice < 6; ++voice)
             {
                 SCOPED_TRACE (testing::Message() << "track " << track << " voice " << voice << " tune " << c.tune
@@ -134,10 +144,9 @@ TEST (HitTables, ARecordingInUseIsNeverReplaced)
     // A long kick plays from its recording while more rim sounds than there are recordings come
     // and go, each taking a recording of its own: the kick must still sound as rendered.
     const double fs = 48000.0;
-    auto prepared = std::make_unique<greel::Engine>();
-    prepared->prepare (fs);
-    auto plain = std::make_unique<greel::Engine>();
-    plain->sampleRate = fs;
+    const Engines engines (fs, greel::lanes::widest());
+    auto& prepared = engines.prepared;
+    auto& plain = engines.plain;
     renderToEnd (*prepared, startedHit (0, 0, 0.8f, 0.0f, fs, 1));
 
     auto& kick = prepared->voices[0];
@@ -187,12 +196,9 @@ TEST (HitTables, AHitPlaysFromItsRecordingWhileItIsMade)
             for (const auto& stretches : patterns)
             {
                 SCOPED_TRACE (testing::Message() << "track " << track << " stretches " << stretches.size() << " path " << (int) path);
-                auto prepared = std::make_unique<greel::Engine>();
-                prepared->prepare (fs);
-                prepared->vectorPath = path;
-                auto plain = std::make_unique<greel::Engine>();
-                plain->sampleRate = fs;
-                plain->vectorPath = path;
+                const Engines engines (fs, path);
+                auto& prepared = engines.prepared;
+                auto& plain = engines.plain;
                 const auto hit = startedHit (track, 0, 1.0f, 0.0f, fs, ++seed);
                 const auto played = renderToEnd (*prepared, hit, stretches);
                 const auto rendered = renderToEnd (*plain, hit, stretches);
@@ -211,10 +217,9 @@ TEST (HitTables, PartsReadLatelyAreKeptWhenMoreSoundThanSlots)
     // seconds of music (the longest part) have passed without the bodies, it takes a slot. Each hit
     // gives the bits it gives alone.
     const double fs = 48000.0;
-    auto prepared = std::make_unique<greel::Engine>();
-    prepared->prepare (fs);
-    auto plain = std::make_unique<greel::Engine>();
-    plain->sampleRate = fs;
+    const Engines engines (fs, greel::lanes::widest());
+    auto& prepared = engines.prepared;
+    auto& plain = engines.plain;
     unsigned seed = 1;
     auto play = [&] (int track, int voice)
     {

@@ -41,11 +41,17 @@ void renderDrum (Hit& hit, float* left, float* right, int count, lanes::VectorPa
     renderEachSample<model> (hit, left, right, count);
 }
 
-// The kick and the conga, most often heard alone, in passes over vectors (LoneRender.cpp).
+// The kick, the tom and the conga, most often heard alone, in passes over vectors (LoneRender.cpp).
 template <>
 void renderDrum<drum::kick> (Hit& hit, float* left, float* right, int count, lanes::VectorPath path) noexcept
 {
     lone::kick (path, hit, left, right, count);
+}
+
+template <>
+void renderDrum<drum::tom> (Hit& hit, float* left, float* right, int count, lanes::VectorPath path) noexcept
+{
+    lone::tom (path, hit, left, right, count);
 }
 
 template <>

@@ -1,12 +1,13 @@
-// The lone renderers of the kick and the conga, included twice by LoneRender.cpp: once as plain
-// x86-64 code and once under an AVX2 target, each time in its own namespace (hence no include
+// The lone renderers of the kick, the tom and the conga, included twice by LoneRender.cpp: once as
+// plain x86-64 code and once under an AVX2 target, each time in its own namespace (hence no include
 // guard), GREEL_WIDE telling which.
 //
-// Both voices are noise, three envelopes (body, pitch, click) and a phase with a falling pitch.
+// The kick and the conga are noise, three envelopes (body, pitch, click) and a phase with a falling
+// pitch; the tom is the same without the noise and the click.
 // A pass runs from one anchor to the next at most: first the running state sample by sample,
 // kept in registers, then what depends on nothing running (noise to float, sine, tanh, mix)
 // four samples per instruction, then the tone filter sample by sample. The same operations in
-// the same order as drum::kick, drum::conga and Engine::stepVoice, so the same bits.
+// the same order as drum::kick, drum::tom, drum::conga and Engine::stepVoice, so the same bits.
 namespace
 {
 using lanes::Doubles;
@@ -39,6 +40,7 @@ struct Kick
 {
     const Hit::KickModel& k;
     const float scale;
+    static constexpr bool hearsNoise = true;
     double frequency() const noexcept { return k.frequency; }
     double depth() const noexcept { return k.pitchDepth; }
     static constexpr double threshold = 0.0008;
@@ -68,8 +70,38 @@ struct Kick
     }
 };
 
+struct Tom
+{
+    const Hit::TomModel& m;
+    static constexpr bool hearsNoise = false;
+    double frequency() const noexcept { return m.frequency; }
+    double depth() const noexcept { return m.pitchDepth; }
+    static constexpr double threshold = 0.001;
+    static bool ends (Hit& h, double body) noexcept { return drum::belowThreshold (h, body, threshold); }
+
+    template <bool triangle>
+    GREEL_LANE void shapeAll (Pass& p, int n) const noexcept
+    {
+        for (int j = 0; j < n; j += lanes::width)
+        {
+            const Doubles phase = load<Doubles> (p.phase + j);
+            const Doubles osc = triangle ? lanes::triangle (phase) : lanes::fastSine (phase);
+            store (p.out + j, toFloats (osc * load<Doubles> (p.body + j) * 0.9));
+        }
+    }
+
+    GREEL_LANE void shape (Pass& p, int n) const noexcept
+    {
+        if (m.triangle)
+            shapeAll<true> (p, n);
+        else
+            shapeAll<false> (p, n);
+    }
+};
+
 struct Conga
 {
+    static constexpr bool hearsNoise = true;
     double frequency() const noexcept { return 310.0; }
     double depth() const noexcept { return 0.35; }
     static constexpr double threshold = 0.001;
@@ -101,18 +133,24 @@ GREEL_LANE void run (const Voice& voice, const Hit& hit, double dt, Running& r, 
 #pragma GCC unroll 4
     for (int j = 0; j < n; ++j)
     {
-        uint32_t x = r.noise;
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        r.noise = p.noise[j] = x;
+        if constexpr (Voice::hearsNoise)
+        {
+            uint32_t x = r.noise;
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            r.noise = p.noise[j] = x;
+        }
         r.phase += frequency * (1.0 + depth * r.pitch) * phaseStep;
         r.pitch *= pitchFactor;
         p.phase[j] = r.phase;
         p.body[j] = r.body;
         r.body *= bodyFactor;
-        p.click[j] = r.click;
-        r.click *= clickFactor;
+        if constexpr (Voice::hearsNoise)
+        {
+            p.click[j] = r.click;
+            r.click *= clickFactor;
+        }
         r.time += dt;
     }
 }
@@ -181,6 +219,11 @@ void render (const Voice& voice, Hit& hit, float* left, float* right, int count)
 void kick (Hit& hit, float* left, float* right, int count) noexcept
 {
     render (Kick { Hit::kicks[hit.voice], drum::kickDrives.scales[hit.voice] }, hit, left, right, count);
+}
+
+void tom (Hit& hit, float* left, float* right, int count) noexcept
+{
+    render (Tom { Hit::toms[hit.voice] }, hit, left, right, count);
 }
 
 void conga (Hit& hit, float* left, float* right, int count) noexcept

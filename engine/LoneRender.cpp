@@ -21,6 +21,11 @@ void kick (lanes::VectorPath use, Hit& hit, float* left, float* right, int count
     (use == lanes::VectorPath::wide ? wide::kick : baseline::kick) (hit, left, right, count);
 }
 
+void tom (lanes::VectorPath use, Hit& hit, float* left, float* right, int count) noexcept
+{
+    (use == lanes::VectorPath::wide ? wide::tom : baseline::tom) (hit, left, right, count);
+}
+
 void conga (lanes::VectorPath use, Hit& hit, float* left, float* right, int count) noexcept
 {
     (use == lanes::VectorPath::wide ? wide::conga : baseline::conga) (hit, left, right, count);

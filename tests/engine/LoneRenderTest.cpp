@@ -41,14 +41,15 @@ void expectSameState (const greel::Hit& a, const greel::Hit& b)
 
 TEST (LoneRender, StretchesGiveTheBitsOfTheVoiceStep)
 {
-    // Kicks of every voice (one of them a triangle) and the conga on each instruction set, over the
-    // whole hit: from its start, and from a few samples in, so that stretches begin off the
+    // Kicks and toms of every voice (one of each a triangle) and the conga on each instruction set,
+    // over the whole hit: from its start, and from a few samples in, so that stretches begin off the
     // envelopes' anchors; the stretches are uneven, some a single sample. A long decay at a high
     // rate keeps the hit past many anchors; a short one at a low rate ends it inside a stretch.
     struct Case { float tune, decay; double fs; };
     const Case cases[] = { { 0.0f, 1.0f, 44100.0 }, { 7.0f, 0.25f, 48000.0 }, { -12.0f, 4.0f, 96000.0 }, { 12.0f, 0.1f, 22050.0 } };
     struct Drum { int track, voice; };
-    const Drum drums[] = { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 }, { 0, 4 }, { 0, 5 }, { 7, 1 } };
+    const Drum drums[] = { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 }, { 0, 4 }, { 0, 5 }, { 4, 0 }, { 4, 1 },
+                           { 4, 2 }, { 4, 3 }, { 4, 4 }, { 4, 5 }, { 7, 1 } };
     const int stretches[] = { 512, 97, 1, 480, 33, 128, 3, 700 };
     std::vector<greel::lanes::VectorPath> paths { greel::lanes::VectorPath::baseline };
     if (greel::lanes::available (greel::lanes::VectorPath::wide))
@@ -82,7 +83,7 @@ TEST (LoneRender, StretchesGiveTheBitsOfTheVoiceStep)
                         const size_t at = left.size();
                         for (auto* v : { &left, &right, &expectLeft, &expectRight })
                             v->resize (at + (size_t) n, 0.25f); // the renders add to what is there
-                        (d.track == 0 ? greel::lone::kick : greel::lone::conga) (path, alone, left.data() + at, right.data() + at, n);
+                        (d.track == 0 ? greel::lone::kick : d.track == 4 ? greel::lone::tom : greel::lone::conga) (path, alone, left.data() + at, right.data() + at, n);
                         for (int j = 0; j < n && stepped.active; ++j)
                             greel::Engine::stepVoice (stepped, expectLeft[at + (size_t) j], expectRight[at + (size_t) j]);
                         expectSameState (alone, stepped);

@@ -36,6 +36,27 @@ struct Running
     double phase, body, pitch, click, time;
 };
 
+// The kick's and the tom's body at sample j: a sine, or a triangle where the model says, of the
+// phase under the body's envelope.
+template <bool triangle>
+GREEL_LANE Doubles bodyAt (const Pass& p, int j) noexcept
+{
+    const Doubles phase = load<Doubles> (p.phase + j);
+    return (triangle ? lanes::triangle (phase) : lanes::fastSine (phase)) * load<Doubles> (p.body + j);
+}
+
+// A voice's samples four at a time, with the oscillator its model has.
+template <typename Voice>
+GREEL_LANE void shapeEach (const Voice& voice, bool triangle, Pass& p, int n) noexcept
+{
+    if (triangle)
+        for (int j = 0; j < n; j += lanes::width)
+            voice.template shapeAt<true> (p, j);
+    else
+        for (int j = 0; j < n; j += lanes::width)
+            voice.template shapeAt<false> (p, j);
+}
+
 struct Kick
 {
     const Hit::KickModel& k;
@@ -47,27 +68,16 @@ struct Kick
     static bool ends (Hit& h, double body) noexcept { return drum::belowThreshold (h, body, threshold); }
 
     template <bool triangle>
-    GREEL_LANE void shapeAll (Pass& p, int n) const noexcept
+    GREEL_LANE void shapeAt (Pass& p, int j) const noexcept
     {
-        for (int j = 0; j < n; j += lanes::width)
-        {
-            const Doubles phase = load<Doubles> (p.phase + j);
-            const Doubles body = (triangle ? lanes::triangle (phase) : lanes::fastSine (phase)) * load<Doubles> (p.body + j);
-            const Doubles click = k.click * load<Doubles> (p.click + j) * toDoubles (lanes::noiseOf (load<Words> (p.noise + j)));
-            const Doubles driven = (click + body) * k.drive * 1.6;
-            // Rounded to single precision as the model's tanh takes it; |driven| stays below
-            // (click + 1) x drive x 1.6 < 4, inside tanhWithin20's range.
-            store (p.out + j, toFloats (lanes::tanhWithin20 (toDoubles (toFloats (driven)))) * scale);
-        }
+        const Doubles click = k.click * load<Doubles> (p.click + j) * toDoubles (lanes::noiseOf (load<Words> (p.noise + j)));
+        const Doubles driven = (click + bodyAt<triangle> (p, j)) * k.drive * 1.6;
+        // Rounded to single precision as the model's tanh takes it; |driven| stays below
+        // (click + 1) x drive x 1.6 < 4, inside tanhWithin20's range.
+        store (p.out + j, toFloats (lanes::tanhWithin20 (toDoubles (toFloats (driven)))) * scale);
     }
 
-    GREEL_LANE void shape (Pass& p, int n) const noexcept
-    {
-        if (k.triangle)
-            shapeAll<true> (p, n);
-        else
-            shapeAll<false> (p, n);
-    }
+    GREEL_LANE void shape (Pass& p, int n) const noexcept { shapeEach (*this, k.triangle, p, n); }
 };
 
 struct Tom
@@ -80,23 +90,12 @@ struct Tom
     static bool ends (Hit& h, double body) noexcept { return drum::belowThreshold (h, body, threshold); }
 
     template <bool triangle>
-    GREEL_LANE void shapeAll (Pass& p, int n) const noexcept
+    GREEL_LANE void shapeAt (Pass& p, int j) const noexcept
     {
-        for (int j = 0; j < n; j += lanes::width)
-        {
-            const Doubles phase = load<Doubles> (p.phase + j);
-            const Doubles osc = triangle ? lanes::triangle (phase) : lanes::fastSine (phase);
-            store (p.out + j, toFloats (osc * load<Doubles> (p.body + j) * 0.9));
-        }
+        store (p.out + j, toFloats (bodyAt<triangle> (p, j) * 0.9));
     }
 
-    GREEL_LANE void shape (Pass& p, int n) const noexcept
-    {
-        if (m.triangle)
-            shapeAll<true> (p, n);
-        else
-            shapeAll<false> (p, n);
-    }
+    GREEL_LANE void shape (Pass& p, int n) const noexcept { shapeEach (*this, m.triangle, p, n); }
 };
 
 struct Conga

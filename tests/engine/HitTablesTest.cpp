@@ -69,6 +69,24 @@ struct Engines
     }
 };
 
+// Plays at least `samples` samples of music that reads no part (kicks at gain 0, in a voice of their
+// own), so that the parts read before are free to be recorded over.
+void playWithoutParts (greel::Engine& engine, int samples)
+{
+    std::vector<float> left (4096), right (4096);
+    auto& kick = engine.voices[1];
+    for (int done = 0; done < samples; done += 4096)
+    {
+        if (! kick.active)
+        {
+            kick = startedHit (0, 0, 1.0f, 0.0f, engine.sampleRate, 7);
+            kick.gainLeft = 0.0f;
+        }
+        engine.render (left.data(), right.data(), 4096);
+    }
+    kick.active = false;
+}
+
 // The clap, shaker and tambourine hear nothing but noise: never recorded.
 bool neverRecorded (int track, int voice)
 {
@@ -97,12 +115,15 @@ TEST (HitTables, ALaterHitPlaysBackTheSameBitsItWouldRender)
     for (const auto path : paths)
     for (const auto& c : cases)
     {
+        // One engine for every sound: each new sound takes a recording of the oldest. A part read
+        // within the longest part's time is kept, so before each track's sounds comes that much
+        // music reading no part.
+        const Engines engines (c.fs, path);
+        auto& prepared = engines.prepared;
+        auto& plain = engines.plain;
         for (int track = 0; track < 8; ++track)
         {
-            // One engine for a track's six sounds: there are slots enough for all their recordings.
-            const Engines engines (c.fs, path);
-            auto& prepared = engines.prepared;
-            auto& plain = engines.plain;
+            playWithoutParts (*prepared, (int) std::min (4.0 * c.fs, 384000.0) + 1);
             for (int voice = 0; voice < 6; ++voice)
             {
                 SCOPED_TRACE (testing::Message() << "track " << track << " voice " << voice << " tune " << c.tune

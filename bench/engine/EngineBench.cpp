@@ -212,19 +212,20 @@ void noisyGroup (benchmark::State& state)
     engine->prepare (groupRate);
     engine->vectorPath = path;
     constexpr int tracks[8] = { 2, 2, 3, 3, 1, 1, 5, 5 };
+    auto voice = [&] (int i) -> greel::Hit& { return engine->voices[4 * tracks[i] + i % 2]; };
     unsigned seed = 1;
     auto restart = [&] (int i)
     {
         greel::TrackSettings s;
         s.voice = i % 2;
-        engine->voices[4 * tracks[i] + i % 2].start (tracks[i], 1.0f, s, groupRate, nullptr, -1, seed++);
+        voice (i).start (tracks[i], 1.0f, s, groupRate, nullptr, -1, seed++);
     };
     auto play = [&]
     {
         float left[groupBlock] = {}, right[groupBlock] = {};
         engine->render (left, right, groupBlock);
         for (int i = 0; i < 8; ++i)
-            if (! engine->voices[4 * tracks[i] + i % 2].active)
+            if (! voice (i).active)
                 restart (i);
         benchmark::DoNotOptimize (left);
     };

@@ -252,14 +252,6 @@ TEST (HitTables, PartsReadLatelyAreKeptWhenMoreSoundThanSlots)
     for (int voice = 0; voice < 6; ++voice)
         EXPECT_TRUE (play (1, voice));
     EXPECT_FALSE (play (2, 0));
-    // A long kick keeps the music going; it has no part.
-    auto kick = startedHit (0, 0, 4.0f, 0.0f, fs, ++seed);
-    kick.gainLeft = 0.0f;
-    prepared->voices[1] = kick;
-    std::vector<float> left (4800), right (4800);
-    for (int block = 0; block < 41; ++block)
-        prepared->render (left.data(), right.data(), 4800);
-    ASSERT_TRUE (prepared->voices[1].active);
-    prepared->voices[1].active = false;
+    playWithoutParts (*prepared, (int) (4.0 * fs) + 1);
     EXPECT_TRUE (play (2, 0));
 }

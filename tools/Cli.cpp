@@ -43,7 +43,19 @@ const Entry commands[] = {
     { "icon", "the standalone program's icon", iconCommand },
 };
 
-std::vector<std::pair<std::string, const CLI::Option*>> spellings (const CLI::App& command);
+// Each option's names as a person types them ("-o", "--out"), with the option.
+std::vector<std::pair<std::string, const CLI::Option*>> spellings (const CLI::App& command)
+{
+    std::vector<std::pair<std::string, const CLI::Option*>> all;
+    for (const auto* option : command.get_options())
+    {
+        for (const auto& name : option->get_lnames())
+            all.emplace_back ("--" + name, option);
+        for (const auto& name : option->get_snames())
+            all.emplace_back ("-" + name, option);
+    }
+    return all;
+}
 
 // What CLI11 lets through but a dependable tool must not: a word nobody asked for, and an
 // option given twice (which of the two would count?).
@@ -66,20 +78,6 @@ std::string leftOver (CLI::App& command)
     if (hint.empty() && command.get_option_no_throw ("--set") != nullptr)
         hint = parameterHint (word);
     return hint.empty() ? problem : problem + "; " + hint;
-}
-
-// Each option's names as a person types them ("-o", "--out"), with the option.
-std::vector<std::pair<std::string, const CLI::Option*>> spellings (const CLI::App& command)
-{
-    std::vector<std::pair<std::string, const CLI::Option*>> all;
-    for (const auto* option : command.get_options())
-    {
-        for (const auto& name : option->get_lnames())
-            all.emplace_back ("--" + name, option);
-        for (const auto& name : option->get_snames())
-            all.emplace_back ("-" + name, option);
-    }
-    return all;
 }
 
 // Messages name an option by its first long name; a person who typed "-o" is answered with "-o"

@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "tools/Suggest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 

@@ -24,11 +24,13 @@ std::string namedBeat (const std::string& word, juce::String& text)
         text = beat->text;
         return {};
     }
+    // Near a beat's file name or its name, the answer is the file name: one word to type.
     std::vector<std::string> known;
     for (const auto& beat : builtInBeats())
         known.insert (known.end(), { beat.file.toStdString(), beat.name.toStdString() });
-    const auto hint = didYouMean (bare.toStdString(), known);
-    return "'" + word + "' is not a beat of the library" + (hint.empty() ? "" : "; " + hint)
-           + " (greel beats lists them)";
+    const auto meant = closestWord (bare.toStdString(), known);
+    const auto* beat = meant.empty() ? nullptr : findBuiltInBeat (meant);
+    return "'" + word + "' is not a beat of the library"
+           + (beat == nullptr ? "" : "; did you mean " + beat->file.toStdString() + "?") + " (greel beats lists them)";
 }
 } // namespace greel::cli

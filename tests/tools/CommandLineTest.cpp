@@ -112,6 +112,7 @@ TEST_F (CommandLine, EveryWrongCallIsRefusedByNameAndLeavesTheFolderAsItWas)
         { { "midi", "--beat", "", "--out", "x.mid" }, 2, "--beat: '' is not a beat of the library" },
         { { "midi", "--beat", "hous", "--out", "x.mid" }, 2, "--beat: 'hous' is not a beat of the library; did you mean house?" },
         { { "midi", "--beat", "housse.beat", "--out", "x.mid" }, 2, "'housse.beat' is not a beat of the library; did you mean house?" },
+        { { "midi", "--beat", "2-step", "--out", "x.mid" }, 2, "'2-step' is not a beat of the library; did you mean uk-garage?" },
         { { "state", "--beat", "house", "--state", "mine.state", "--out", "keep.wav" }, 2, "--state excludes --beat" },
         { { "state", "--in", "mine.state", "--dump", "--beat", "house" }, 2, "--beat sets up a machine to write with --out" },
         // Parameters by name, in their own ranges.

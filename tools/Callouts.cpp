@@ -1,6 +1,7 @@
 #include "tools/Callouts.h"
 
 #include "editor/SmallFont.h"
+#include "tools/Suggest.h"
 
 #include <cstdlib>
 #include <map>
@@ -124,7 +125,7 @@ std::vector<Callout> readCallouts (const std::string& text, std::string& problem
         {
             if (! wholeNumber (item.substr (0, equals), 0, 99, next))
             {
-                problem = "--annotate: bad number in '" + whole + "'";
+                problem = "bad number in '" + whole + "'";
                 return {};
             }
             item = item.substr (equals + 1);
@@ -138,18 +139,33 @@ std::vector<Callout> readCallouts (const std::string& text, std::string& problem
         Place place;
         if (! findPlace (item, place))
         {
-            problem = "--annotate: no place called '" + item + "'";
+            std::vector<std::string> names { "glyph", "mute", "solo", "cell", "at" };
+            for (const auto& [name, unused] : namedPlaces())
+                names.push_back (name);
+            const auto hint = didYouMean (item.substr (0, item.find (':')), names);
+            problem = "no place called '" + item + "'" + (hint.empty() ? "" : "; " + hint);
             return {};
         }
         const auto toward = sideToward (side.empty() ? place.side : side);
         if (toward.isOrigin())
         {
-            problem = "--annotate: no side called '" + side + "' in '" + whole + "'";
+            problem = "no side called '" + side + "' in '" + whole + "'";
             return {};
         }
         callouts.push_back ({ next++, place.at, toward, place.gap });
     }
     return callouts;
+}
+
+std::string calloutGuide()
+{
+    std::string names;
+    for (const auto& [name, unused] : namedPlaces())
+        names += (names.empty() ? "" : ", ") + name;
+    return "--annotate places, separated by commas and numbered 1, 2, ... in order: " + names
+           + ",\nglyph:T, mute:T, solo:T, clear:T (a track 0..7), cell:ROW:STEP, or at:X:Y (base coordinates).\n"
+             "N= before a place gives it number N (the next ones count on from there); /n, /ne, /e, /se, /s, /sw,\n"
+             "/w or /nw after it puts the marker on that side.";
 }
 
 void drawCallouts (juce::Image& picture, const std::vector<Callout>& callouts, float scale)

@@ -16,13 +16,12 @@ struct Callout
     float gap = 0.0f;          // the leader's end: this far from the place, at the edge of what it marks
 };
 
-// Reads "--annotate" text: places separated by commas, numbered 1, 2, ... in order. A place is a
-// name (play, tempo, rate, voice, voice-left, voice-right, sound-clear, pitch, tone, pan, greels, swing, level, midi, file,
-// clear, classic, counts, resize, browser-close, browser-places, browser-parent, browser-list,
-// browser-hint), glyph:T, mute:T, solo:T, clear:T, cell:ROW:STEP, or at:X:Y. "N=" before a place
-// gives it number N (the next ones count on from there); "/n", "/ne", "/e", "/se", "/s", "/sw",
-// "/w" or "/nw" after it says on which side the marker sits.
+// Reads "--annotate" text, places separated by commas and numbered in order, as calloutGuide()
+// tells a person to write them. `problem` says why the text is refused.
 std::vector<Callout> readCallouts (const std::string& text, std::string& problem);
+
+// How to write places for --annotate, for the command's help.
+std::string calloutGuide();
 
 // Draws the callouts on a picture of the screen drawn at `scale`.
 void drawCallouts (juce::Image& picture, const std::vector<Callout>& callouts, float scale);

@@ -3,6 +3,8 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace CLI
 {
@@ -18,9 +20,13 @@ struct Console
     std::ostream& out;
     std::ostream& err;
     std::string command;
+    // Option names as the person typed them, where that differs from the first long name
+    // (--out given as -o): messages say what was typed.
+    std::vector<std::pair<std::string, std::string>> typedNames = {};
 
     int refuse (const std::string& why) const;
     int fail (const std::string& why) const;
+    std::string asTyped (std::string text) const;
     // printf-style text to `out`.
     void print (const char* format, ...) const __attribute__ ((format (printf, 2, 3)));
 };

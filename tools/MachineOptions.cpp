@@ -1,14 +1,14 @@
 #include "tools/MachineOptions.h"
 
 #include "processor/BeatFile.h"
-#include "processor/BuiltInBeats.h"
 #include "processor/PluginProcessor.h"
+#include "tools/NamedBeat.h"
 #include "tools/Options.h"
 #include "tools/PatternText.h"
 #include "tools/StateFile.h"
+#include "tools/TypedParameter.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
 
 namespace greel::cli
 {
@@ -26,19 +26,11 @@ bool splitPair (const std::string& text, std::string& name, std::string& value)
     return true;
 }
 
-bool parseNumber (const std::string& text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod (text.c_str(), &end);
-    return ! text.empty() && *end == '\0';
-}
-
 std::string checkAssignment (const std::string& text)
 {
     std::string id, value;
-    double number = 0.0;
-    if (! splitPair (text, id, value) || ! parseNumber (value, number))
-        return "'" + text + "' is not id=number";
+    if (! splitPair (text, id, value))
+        return "'" + text + "' is not ID=VALUE";
     return {};
 }
 
@@ -52,40 +44,20 @@ std::string checkSample (const std::string& text)
 
 std::string checkBeat (const std::string& name)
 {
-    if (findBuiltInBeat (name) == nullptr)
-        return "'" + name + "' is not a beat of the library (greel beats lists them)";
-    return {};
+    juce::String text;
+    return namedBeat (name, text);
 }
 
 std::string loadBeat (GreelAudioProcessor& machine, const std::string& name)
 {
-    if (auto problem = checkBeat (name); ! problem.empty())
+    juce::String text;
+    if (auto problem = namedBeat (name, text); ! problem.empty())
         return "--beat: " + problem;
     Beat beat;
-    if (auto problem = readBeat (findBuiltInBeat (name)->text, beat); problem.isNotEmpty())
+    if (auto problem = readBeat (text, beat); problem.isNotEmpty())
         return "--beat: '" + name + "' does not read: " + problem.toStdString();
     // A beat is loaded as a host loads a saved state: the whole machine at once.
     machine.setStateInformation (beat.state.getData(), (int) beat.state.getSize());
-    return {};
-}
-
-std::string setParameter (GreelAudioProcessor& machine, const std::string& id, double value, const std::string& given)
-{
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (machine.apvts.getParameter (id));
-    if (parameter == nullptr)
-        return "--set: there is no parameter '" + id + "' (greel params lists them)";
-    const auto range = parameter->getNormalisableRange();
-    // Switches, counts and choices take whole numbers: a choice by its index.
-    const bool whole = range.interval >= 1.0f;
-    if (! (value >= range.start && value <= range.end) || (whole && value != std::floor (value)))
-    {
-        auto takes = id + " takes " + (whole ? "a whole number " : "") + juce::String (range.start).toStdString() + ".."
-                     + juce::String (range.end).toStdString();
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-            takes += " (" + choice->choices.joinIntoString (", ").toStdString() + ")";
-        return "--set: '" + given + "' is out of range; " + takes;
-    }
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
     return {};
 }
 
@@ -106,13 +78,16 @@ void MachineOptions::addTo (CLI::App& app)
 {
     auto* stateOption = addText (app, "--state", "FILE", state, "start from a saved state block (greel state --out)", existingFile);
     auto* beatOption = addText (app, "--beat", "NAME", beat,
-                                "start from a beat of the library, by its name or its file (greel beats lists them)", checkBeat);
+                                "start from a beat of the library, by its name or its file name (greel beats lists them), "
+                                "or from a beat file of your own (NAME.beat)",
+                                checkBeat);
     excludes (beatOption, stateOption);
     declared = {
         stateOption,
         beatOption,
         addTexts (app, "--set", "ID=VALUE", sets,
-                  "a parameter in its own range, bools 0/1, choices by index; greel params lists them", checkAssignment),
+                  "a parameter in its own range: switches 0/1 or on/off, choices by index or by the name "
+                  "the screen shows (rate=1/8T, voice0=808); greel params lists them", checkAssignment),
         addText (app, "--pattern", "HEX256", pattern, "the cells, two hex digits each (00..7f), track-major",
                  patternHexProblem),
         addText (app, "--effects", "HEX128", effects, "the effect codes, one hex digit each (0..9), track-major",
@@ -141,15 +116,13 @@ std::string MachineOptions::applyTo (GreelAudioProcessor& machine, const Setting
         if (auto problem = loadBeat (machine, beat); ! problem.empty())
             return problem;
     for (const auto& [id, value] : settings)
-        if (auto problem = setParameter (machine, id, value, id); ! problem.empty())
+        if (auto problem = setTypedParameter (machine, id, juce::String (value).toStdString(), id); ! problem.empty())
             return problem;
     for (const auto& assignment : sets)
     {
         std::string id, text;
-        double value = 0.0;
         splitPair (assignment, id, text);
-        parseNumber (text, value);
-        if (auto problem = setParameter (machine, id, value, assignment); ! problem.empty())
+        if (auto problem = setTypedParameter (machine, id, text, assignment); ! problem.empty())
             return problem;
     }
     if (! pattern.empty())
@@ -164,11 +137,13 @@ std::string MachineOptions::applyTo (GreelAudioProcessor& machine, const Setting
 
 std::string parameterHint (const std::string& word)
 {
-    auto id = word.substr (word.find_first_not_of ('-') == std::string::npos ? word.size() : word.find_first_not_of ('-'));
-    id = id.substr (0, id.find ('='));
+    auto name = word.substr (std::min (word.size(), word.find_first_not_of ('-')));
+    name = name.substr (0, name.find ('='));
     GreelAudioProcessor machine;
-    if (id.empty() || machine.apvts.getParameter (id) == nullptr)
+    bool exact = false;
+    const auto id = name.empty() ? std::string() : parameterMeant (machine, name, exact);
+    if (id.empty())
         return {};
-    return "a parameter is set with --set " + id + "=VALUE";
+    return (exact ? "a parameter is set with --set " : "did you mean --set ") + id + "=VALUE" + (exact ? "" : "?");
 }
 } // namespace greel::cli

@@ -95,7 +95,8 @@ CLI::Option* addNumber (CLI::App& app, const std::string& name, double& value, d
 CLI::Option* addText (CLI::App& app, const std::string& name, const std::string& type, std::string& value,
                       const std::string& help, TextCheck check, Need need)
 {
-    auto* option = app.add_option (name, value, help);
+    // Every command's output also answers to the short spelling Unix tools give it.
+    auto* option = app.add_option (name == "--out" ? "-o,--out" : name, value, help);
     option->check (validator (std::move (check)));
     return finish (option, type, need);
 }
@@ -154,6 +155,8 @@ std::string fileToWrite (const std::string& path)
 
 std::string existingFile (const std::string& path)
 {
+    if (resolve (path).isDirectory())
+        return inQuotes (path) + " is a folder; name a file";
     return resolve (path).existsAsFile() ? std::string() : "there is no file " + inQuotes (path);
 }
 

@@ -32,7 +32,7 @@ CLI::Option* addNumber (CLI::App& app, const std::string& name, double& value, d
 
 // A check of a text value: the reason it is refused, or an empty string.
 using TextCheck = std::function<std::string (const std::string&)>;
-// `type` names the value in the help line ("FILE", "X,Y").
+// `type` names the value in the help line ("FILE", "X,Y"). "--out" may also be spelled "-o".
 CLI::Option* addText (CLI::App& app, const std::string& name, const std::string& type, std::string& value,
                       const std::string& help, TextCheck check = {}, Need need = Need::optional);
 // The same option given any number of times, one value each time.
@@ -54,6 +54,6 @@ bool repeatable (const CLI::Option& option);
 
 // Checks of paths, relative to the working folder.
 std::string fileToWrite (const std::string& path);    // not a folder, in a folder that exists
-std::string existingFile (const std::string& path);   // a file that is there
+std::string existingFile (const std::string& path);   // a file that is there, not a folder
 std::string existingFolder (const std::string& path); // a folder that is there
 } // namespace greel::cli

@@ -93,7 +93,8 @@ CommandRun snapshotCommand (CLI::App& app)
     o->scene.addTo (app);
     addNumber (app, "--scale", o->scale, 0.7, 2.5, "the window's scale");
     addText (app, "--annotate", "PLACES", o->annotate,
-             "numbered markers, such as play,tempo,cell:1:4/n (see tools/Callouts.h)", checkCallouts);
+             "numbered markers at places of the screen, such as play,tempo,cell:1:4/n (below)", checkCallouts);
+    footer (app, calloutGuide());
     addText (app, "--crop", "X,Y,W,H", o->crop, "only this part (base coordinates)", checkCrop);
     addText (app, "--out", "FILE.png", o->out, "the PNG file to write", fileToWrite, Need::required);
 

@@ -5,7 +5,9 @@
 #include "tools/Options.h"
 #include "tools/OutputFile.h"
 #include "tools/StateFile.h"
+#include "tools/Wording.h"
 
+#include <cmath>
 #include <memory>
 
 namespace greel::cli
@@ -44,6 +46,19 @@ void summariseSounds (juce::XmlElement& state)
     }
 }
 
+// Parameters are floats the framework saves as doubles ("0.449999988079071"): show each as the
+// float it is, where the text is exactly what the framework writes for that float.
+void shortenNumbers (juce::XmlElement& state)
+{
+    for (auto* parameter : state.getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto text = parameter->getStringAttribute ("value");
+        const auto value = (float) text.getDoubleValue();
+        if (std::isfinite (value) && juce::var ((double) value).toString() == text)
+            parameter->setAttribute ("value", juce::String (shortestNumber (value)));
+    }
+}
+
 int printState (const Console& console, const std::string& path)
 {
     juce::MemoryBlock block;
@@ -51,6 +66,7 @@ int printState (const Console& console, const std::string& path)
     if (auto problem = readStateBlock (path, block, xml); ! problem.empty())
         return console.refuse ("--in: " + problem);
     summariseSounds (*xml);
+    shortenNumbers (*xml);
     console.out << xml->toString().toStdString();
     return 0;
 }

@@ -25,7 +25,9 @@ file(COPY ${GREEL_JUCE_MODULES_SOURCE}/ DESTINATION ${overlay}
 foreach(module juce_audio_formats juce_core juce_graphics)
     file(COPY ${bundled}/${module} DESTINATION ${overlay})
 endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${bundled}/juce_core/juce_core.h)
+# An edited or added vendored file makes the next build lay the overlay again.
+file(GLOB_RECURSE bundled_files CONFIGURE_DEPENDS ${bundled}/*)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${bundled_files})
 
 if(NOT TARGET juce::juceaide)
     add_executable(juce::juceaide IMPORTED)

@@ -15,6 +15,7 @@ wineserver="$(dirname "$wine")/wineserver"
 # registry among them, which Wine writes in place) is the prefix's own.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     booted="$(dirname "$WINEPREFIX")/.booted"
+    mkdir -p "$(dirname "$WINEPREFIX")"
     (
         flock 9
         if [ ! -f "$booted/system.reg" ]; then

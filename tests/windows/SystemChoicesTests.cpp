@@ -26,7 +26,7 @@ TEST (WindowsSettings, FileIsInTheUsersAppDataFolder)
     expected.deleteFile();
 
     auto settings = family::openSettings (options);
-    EXPECT_EQ (settings->getFile(), expected);
+    EXPECT_EQ (settings->getFile().getFullPathName().toStdString(), expected.getFullPathName().toStdString());
     settings->setValue ("scale", 1.25);
     ASSERT_TRUE (settings->saveIfNeeded());
     EXPECT_TRUE (expected.existsAsFile());
@@ -62,7 +62,7 @@ TEST (WindowsDrives, DrivesPlaceListsTheDrivesAndOpensOne)
     click (40.0f, 98.0f + 22.0f * (float) z + 11.0f); // Z:'s row
     EXPECT_TRUE (panel.drives.isEmpty());
     EXPECT_TRUE (panel.tree.isVisible());
-    EXPECT_EQ (panel.list.getDirectory(), juce::File ("Z:\\"));
+    EXPECT_TRUE (panel.list.getDirectory() == juce::File ("Z:\\")) << panel.list.getDirectory().getFullPathName();
 }
 
 TEST (WindowsFont, HelveticaNeueElseArial)
@@ -71,6 +71,6 @@ TEST (WindowsFont, HelveticaNeueElseArial)
     const auto installed = juce::Font::findAllTypefaceNames();
     ASSERT_TRUE (installed.contains ("Arial"));
     const auto expected = installed.contains ("Helvetica Neue") ? "Helvetica Neue" : "Arial";
-    EXPECT_EQ (family::smallFont (9.0f, 0.2f).getTypefaceName(), expected);
+    EXPECT_EQ (family::smallFont (9.0f, 0.2f).getTypefaceName().toStdString(), expected);
 }
 } // namespace

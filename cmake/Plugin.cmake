@@ -1,12 +1,21 @@
 # The plug-in (VST3, LV2, Standalone) and its shared code, which the command-line tool,
 # the tests and the benchmarks link too, so JUCE's modules are compiled once.
 
-# Debian's JUCE package: its version file refuses a requested "7", so ask for none.
-find_package(JUCE CONFIG REQUIRED)
-find_package(PkgConfig REQUIRED)
-# Debian's JUCE leaves these codecs and image libraries to the system.
-pkg_check_modules(GREEL_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
-    flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
+if(WIN32)
+    # Windows, cross-built: JUCE with its own bundled libraries; the VST3 is the one format.
+    include(${CMAKE_CURRENT_LIST_DIR}/CrossJuce.cmake)
+    set(greel_formats VST3)
+    set(greel_system_libs)
+else()
+    # Debian's JUCE package: its version file refuses a requested "7", so ask for none.
+    find_package(JUCE CONFIG REQUIRED)
+    find_package(PkgConfig REQUIRED)
+    # Debian's JUCE leaves these codecs and image libraries to the system.
+    pkg_check_modules(GREEL_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+        flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
+    set(greel_formats VST3 LV2 Standalone)
+    set(greel_system_libs PkgConfig::GREEL_SYSTEM_LIBS)
+endif()
 
 # Manufacturer code, plug-in code and LV2 URI never change: hosts key saved projects on them.
 juce_add_plugin(QVGreel
@@ -18,7 +27,7 @@ juce_add_plugin(QVGreel
     PLUGIN_MANUFACTURER_CODE Pelm
     PLUGIN_CODE Qvgr
     LV2URI "https://pellmore.audio/plugins/qv-greel"
-    FORMATS VST3 LV2 Standalone
+    FORMATS ${greel_formats}
     IS_SYNTH TRUE
     NEEDS_MIDI_INPUT TRUE
     NEEDS_MIDI_OUTPUT FALSE
@@ -45,7 +54,7 @@ target_compile_definitions(QVGreel PUBLIC
 target_link_libraries(QVGreel
     PUBLIC
         greel_core
-        PkgConfig::GREEL_SYSTEM_LIBS
+        ${greel_system_libs}
     PRIVATE
         juce::juce_audio_utils
         juce::juce_audio_processors
@@ -63,6 +72,11 @@ target_include_directories(greel_shared INTERFACE
 target_link_libraries(greel_shared INTERFACE QVGreel)
 
 # After JUCE's helper writes the LV2 Turtle, mend what LV2's checker refuses in it.
-add_custom_command(TARGET QVGreel_LV2 POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:QVGreel_LV2> -P ${CMAKE_CURRENT_LIST_DIR}/Lv2Turtle.cmake
-    VERBATIM)
+if(TARGET QVGreel_LV2)
+    add_custom_command(TARGET QVGreel_LV2 POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:QVGreel_LV2> -P ${CMAKE_CURRENT_LIST_DIR}/Lv2Turtle.cmake
+        VERBATIM)
+endif()
+
+# The version, for scripts/package.sh to name the archives by; project() is its one source.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/version.txt CONTENT "${PROJECT_VERSION}\n")

@@ -25,17 +25,24 @@ juce::Rectangle<float> placeArea (const Place& place)
     return { place.x, place.y, 74.0f, 16.0f };
 }
 
-// Where the system mounts removable drives.
-juce::File drivesFolder()
+constexpr int drivesPlace = 5;
+
+// What DRIVES shows: the folder where the system mounts removable drives, or, where the drives
+// are roots of their own (Windows), the drives themselves.
+juce::Array<juce::File> drivePlaces()
 {
-   #if JUCE_MAC
-    return juce::File ("/Volumes");
+   #if JUCE_WINDOWS
+    juce::Array<juce::File> roots;
+    juce::File::findFileSystemRoots (roots);
+    return roots;
+   #elif JUCE_MAC
+    return { juce::File ("/Volumes") };
    #else
     const auto user = juce::SystemStats::getLogonName();
 
     for (const auto& path : { "/run/media/" + user, "/media/" + user, juce::String ("/media"), juce::String ("/mnt") })
         if (juce::File (path).isDirectory())
-            return juce::File (path);
+            return { juce::File (path) };
 
     return {};
    #endif
@@ -51,9 +58,16 @@ juce::File placeFolder (int index)
         case 1: return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
         case 2: return home.getChildFile ("Downloads");
         case 3: return juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-        case 4: return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-        default: return drivesFolder();
+        default: return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     }
+}
+
+// The drives' rows take the tree's place, one row per drive.
+constexpr float driveRowTop = 98.0f, driveRowHeight = 22.0f;
+
+juce::Rectangle<float> driveRow (int index, float w)
+{
+    return { 14.0f, driveRowTop + (float) index * driveRowHeight, w - 28.0f, driveRowHeight };
 }
 
 bool inCloseCross (juce::Point<float> p, float w)
@@ -98,6 +112,8 @@ FileBrowserPanel::~FileBrowserPanel()
 
 void FileBrowserPanel::showFolder (const juce::File& folder)
 {
+    drives.clear();
+    tree.setVisible (true);
     list.setDirectory (folder, true, true);
     list.refresh();
     repaint();
@@ -134,21 +150,50 @@ void FileBrowserPanel::mouseDown (const juce::MouseEvent& e)
     if (inParentRow (e.position, w))
     {
         const auto parent = list.getDirectory().getParentDirectory();
-        if (parent.isDirectory())
+        if (drives.isEmpty() && parent.isDirectory())
             showFolder (parent);
         return;
+    }
+
+    for (int i = 0; i < drives.size(); ++i)
+    {
+        if (driveRow (i, w).contains (e.position))
+        {
+            if (drives[i].isDirectory())
+                showFolder (drives[i]);
+            return;
+        }
     }
 
     for (int i = 0; i < (int) std::size (places); ++i)
     {
         if (placeArea (places[i]).contains (e.position))
         {
-            const auto folder = placeFolder (i);
-            if (folder.isDirectory())
+            if (i == drivesPlace)
+                showDrives();
+            else if (const auto folder = placeFolder (i); folder.isDirectory())
                 showFolder (folder);
             return;
         }
     }
+}
+
+void FileBrowserPanel::showDrives()
+{
+    const auto found = drivePlaces();
+
+    if (found.size() == 1)
+    {
+        if (found[0].isDirectory())
+            showFolder (found[0]);
+        return;
+    }
+    if (found.isEmpty())
+        return;
+
+    drives = found;
+    tree.setVisible (false);
+    repaint();
 }
 
 void FileBrowserPanel::selectionChanged()
@@ -217,11 +262,18 @@ void FileBrowserPanel::paint (juce::Graphics& g)
         g.drawText (place.label, area, juce::Justification::centredLeft, false);
     }
 
-    const auto folderName = list.getDirectory().getFileName();
+    const auto folderName = drives.isEmpty() ? list.getDirectory().getFileName() : juce::String ("DRIVES");
     const auto upArrow = juce::String::charToString ((juce::juce_wchar) 0x2191);
     g.setColour (white (inParentRow (hover, w) ? 0xF2 : 0x73));
     g.drawText (upArrow + "  " + (folderName.isEmpty() ? juce::String ("/") : folderName),
                 juce::Rectangle<float> (14.0f, 78.0f, w - 28.0f, 18.0f), juce::Justification::centredLeft, false);
+
+    for (int i = 0; i < drives.size(); ++i)
+    {
+        const auto row = driveRow (i, w);
+        g.setColour (white (row.contains (hover) ? 0xF2 : 0xB3));
+        g.drawText (drives[i].getFullPathName(), row, juce::Justification::centredLeft, false);
+    }
 
     g.setFont (smallFont (9.0f, 0.12f));
     g.setColour (white (0x47));

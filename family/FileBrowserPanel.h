@@ -30,6 +30,8 @@ public:
 
     // Lists a folder's subfolders and audio files.
     void showFolder (const juce::File& folder);
+    // What DRIVES shows: the folder of mounted drives, or a row per drive where drives are roots.
+    void showDrives();
 
     std::function<void (const juce::File&)> onHear;
     std::function<void (const juce::File&)> onGive;
@@ -43,6 +45,7 @@ public:
     juce::DirectoryContentsList list { &filter, thread };
     juce::FileTreeComponent tree { list };
     juce::Point<float> hover { -100.0f, -100.0f };
+    juce::Array<juce::File> drives; // listed instead of the tree while DRIVES shows several roots
     juce::File lastHeard;
     int lastHeardTime = 0;
 

@@ -7,6 +7,7 @@
 namespace family
 {
 // Opens a settings file of the maker's: in the folder the options name, under the user's
-// settings folder ($XDG_CONFIG_HOME, else ~/.config, on Linux; Application Support on macOS).
+// settings folder ($XDG_CONFIG_HOME, else ~/.config, on Linux; %APPDATA% on Windows; Application
+// Support on macOS).
 std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::Options& options);
 } // namespace family

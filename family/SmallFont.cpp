@@ -4,6 +4,14 @@ namespace family
 {
 namespace
 {
+// The system's own sans with Helvetica's measures, for where Helvetica Neue is not installed.
+constexpr const char* systemsHelvetica =
+   #if JUCE_WINDOWS
+    "Arial";
+   #else
+    "Nimbus Sans";
+   #endif
+
 // Looked up once: listing the installed typefaces is slow.
 const juce::String& typefaceName()
 {
@@ -11,7 +19,7 @@ const juce::String& typefaceName()
     {
         const auto installed = juce::Font::findAllTypefaceNames();
 
-        for (const auto* candidate : { "Helvetica Neue", "Nimbus Sans" })
+        for (const auto* candidate : { "Helvetica Neue", systemsHelvetica })
             if (installed.contains (candidate))
                 return juce::String (candidate);
 

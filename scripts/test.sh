@@ -14,6 +14,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGREEL_TESTS=O
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
+# --- Windows: the VST3 cross-built with MinGW-w64, and its tests under Wine against this build. ---
+bash "$root/scripts/test-windows.sh"
+
 # --- Sanitizers: the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer. ---
 # Any report fails the test it happens in; tests/sanitizers/ubsan.supp lists the only reports
 # accepted, each JUCE's own and explained there.

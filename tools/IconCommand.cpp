@@ -16,15 +16,18 @@ CommandRun iconCommand (CLI::App& app)
     };
     auto o = std::make_shared<IconOptions>();
     addWhole (app, "--size", o->size, 16, 1024, "width and height in pixels");
-    addText (app, "--out", "FILE.png", o->out, "the PNG file to write", fileToWrite, Need::required);
+    addText (app, "--out", "FILE.png", o->out, "the PNG file to write, or - for standard output", fileToWrite, Need::required);
 
     return [o] (const Console& console)
     {
+        std::string problem;
+        auto output = OutputFile::open (o->out, problem);
+        if (output == nullptr)
+            return console.refuse (problem);
         const auto icon = paintMachineIcon ((int) o->size);
-        if (auto problem = writeStreamSafely (o->out, [&] (juce::OutputStream& out)
-                                              { return juce::PNGImageFormat().writeImageToStream (icon, out); });
-            ! problem.empty())
-            return console.fail (problem);
+        if (const auto failed = output->finish (juce::PNGImageFormat().writeImageToStream (icon, output->stream()));
+            ! failed.empty())
+            return console.fail (failed);
         return 0;
     };
 }

@@ -2,11 +2,16 @@
 #include "processor/PluginProcessor.h"
 #include "tools/Command.h"
 #include "tools/MachineOptions.h"
+#include "tools/MachineRender.h"
 #include "tools/Options.h"
+#include "tools/OutputFile.h"
 #include "tools/WavFile.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace greel::cli
 {
@@ -16,9 +21,41 @@ struct RenderOptions
 {
     MachineOptions machine;
     long bars = 4, block = 512;
-    double seconds = 0.0, rate = 44100.0;
+    std::string bits = "32";
+    double seconds = 0.0, rate = 44100.0, tail = 0.0;
+    bool loop = false;
     std::string out;
 };
+
+std::unique_ptr<GreelAudioProcessor> setUp (const RenderOptions& o, std::string& problem)
+{
+    auto machine = std::make_unique<GreelAudioProcessor>();
+    problem = o.machine.applyTo (*machine, { { "run", 1.0f }, { "sync", 0.0f } });
+    return machine;
+}
+
+// What rings past the end, folded onto the file's start as often as it outlasts the file.
+struct Ring
+{
+    std::vector<float> left, right;
+
+    void add (int64_t at, const float* l, const float* r, int count, int64_t length)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto index = (size_t) ((at + i) % length);
+            if (index >= left.size())
+            {
+                left.resize (index + 1);
+                right.resize (index + 1);
+            }
+            left[index] += l[i];
+            right[index] += r[i];
+        }
+    }
+};
+
+std::string plural (long count, const char* one) { return std::to_string (count) + " " + one + (count == 1 ? "" : "s"); }
 } // namespace
 
 CommandRun renderCommand (CLI::App& app)
@@ -30,43 +67,96 @@ CommandRun renderCommand (CLI::App& app)
                                Need::onlyGiven, true));
     addNumber (app, "--rate", o->rate, 8000.0, 384000.0, "sample rate in Hz");
     addWhole (app, "--block", o->block, 1, 65536, "samples per block");
-    addText (app, "--out", "FILE.wav", o->out, "the 32-bit float stereo WAV file to write", fileToWrite, Need::required);
+    auto* tail = addNumber (app, "--tail", o->tail, 0.0, 60.0,
+                            "seconds after the end in which the last hits ring out, no new ones starting",
+                            Need::onlyGiven, true);
+    excludes (tail, addFlag (app, "--loop", o->loop,
+                             "what rings past the end is mixed into the start: the file loops without a click "
+                             "and keeps its length"));
+    addText (app, "--bits", "16|24|32", o->bits, "16 (PCM with TPDF dither), 24 (PCM) or 32 (float), default 32",
+             [] (const std::string& text)
+             { return WavWriter::takesBits (std::atoi (text.c_str())) && text.size() == 2 ? std::string() : "'" + text + "' is not 16, 24 or 32"; });
+    addText (app, "--out", "FILE.wav", o->out, "the stereo WAV file to write, or - for standard output", fileToWrite,
+             Need::required);
     footer (app, "Without a host the machine plays on its own clock: run on and sync off, also when --state\n"
                 "or --beat holds otherwise, unless --set says so.");
 
     return [o] (const Console& console)
     {
-        GreelAudioProcessor machine;
-        if (auto problem = o->machine.applyTo (machine, { { "run", 1.0f }, { "sync", 0.0f } }); ! problem.empty())
+        std::string problem;
+        auto machine = setUp (*o, problem);
+        if (! problem.empty())
             return console.refuse (problem);
 
-        const double tempo = machine.apvts.getRawParameterValue ("tempo")->load();
-        const int length = (int) machine.apvts.getRawParameterValue ("length")->load();
-        const double stepBeats = rateBeats[std::clamp ((int) machine.apvts.getRawParameterValue ("rate")->load(), 0, 4)];
+        const double tempo = machine->apvts.getRawParameterValue ("tempo")->load();
+        const int length = (int) machine->apvts.getRawParameterValue ("length")->load();
+        const double stepBeats = rateBeats[std::clamp ((int) machine->apvts.getRawParameterValue ("rate")->load(), 0, 4)];
         const double duration = o->seconds > 0.0 ? o->seconds : (double) o->bars * length * stepBeats * 60.0 / tempo;
-        const int block = (int) o->block;
 
-        machine.prepareToPlay (o->rate, block);
-        const auto wanted = (size_t) std::llround (duration * o->rate);
-        const auto latency = (size_t) machine.getLatencySamples();
-        std::vector<float> left, right;
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        while (left.size() < wanted + latency)
+        RenderPlan plan;
+        plan.rate = o->rate;
+        plan.block = (int) o->block;
+        plan.end = std::llround (duration * o->rate);
+        plan.tail = std::llround (o->tail * o->rate);
+        plan.after = o->loop ? RenderPlan::After::ringsOut
+                             : (plan.tail > 0 ? RenderPlan::After::ringsFor : RenderPlan::After::runsOn);
+
+        auto output = OutputFile::open (o->out, problem);
+        if (output == nullptr)
+            return console.refuse (problem);
+
+        Rendered rendered;
+        bool written = false;
+        try
         {
-            machine.processBlock (buffer, midi);
-            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
-            right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + block);
-        }
-        // The limiter delays everything by its look-ahead: the file starts on the first step.
-        left.erase (left.begin(), left.begin() + (long) latency);
-        right.erase (right.begin(), right.begin() + (long) latency);
-        left.resize (wanted);
-        right.resize (wanted);
+            Ring ring;
+            if (o->loop)
+            {
+                // The ring comes after the end but goes at the start: a first pass hears it, a
+                // second, of a machine set up afresh, plays the file with it.
+                renderMachine (*machine, plan, [&] (int64_t at, const float* l, const float* r, int count)
+                               {
+                                   if (at >= plan.end)
+                                       ring.add (at - plan.end, l, r, count, plan.end);
+                                   return true;
+                               });
+                machine = setUp (*o, problem);
+                plan.after = RenderPlan::After::ringsFor;
+                plan.tail = 0;
+            }
 
-        if (const auto problem = writeStereoWav (o->out, o->rate, left, right); ! problem.empty())
-            return console.fail (problem);
-        console.print ("%s: %.3f s at %.0f Hz, %d hits\n", o->out.c_str(), duration, o->rate, machine.hitLogCount.load());
+            WavWriter wav (output->stream(), o->rate, std::atoi (o->bits.c_str()), (uint64_t) (plan.end + plan.tail));
+            std::vector<float> mixed[2];
+            for (auto& channel : mixed)
+                channel.resize ((size_t) plan.block);
+            rendered = renderMachine (*machine, plan, [&] (int64_t at, const float* l, const float* r, int count)
+                                      {
+                                          if (at < (int64_t) ring.left.size())
+                                          {
+                                              for (int i = 0; i < count; ++i)
+                                              {
+                                                  const auto index = (size_t) at + (size_t) i;
+                                                  const bool ringing = index < ring.left.size();
+                                                  mixed[0][(size_t) i] = l[i] + (ringing ? ring.left[index] : 0.0f);
+                                                  mixed[1][(size_t) i] = r[i] + (ringing ? ring.right[index] : 0.0f);
+                                              }
+                                              l = mixed[0].data();
+                                              r = mixed[1].data();
+                                          }
+                                          return wav.write (l, r, count);
+                                      });
+            written = ! rendered.stopped && wav.complete();
+        }
+        catch (const std::bad_alloc&)
+        {
+            return console.fail ("not enough memory to render at " + std::to_string (std::lround (o->rate)) + " Hz in blocks of "
+                                 + std::to_string (o->block) + " samples");
+        }
+        if (const auto failed = output->finish (written); ! failed.empty())
+            return console.fail (failed);
+
+        console.print ("%s: %.3f s at %.0f Hz, %s\n", o->out.c_str(), (double) (plan.end + plan.tail) / o->rate, o->rate,
+                       plural (rendered.hits, "hit").c_str());
         return 0;
     };
 }

@@ -95,17 +95,20 @@ CommandRun snapshotCommand (CLI::App& app)
     addText (app, "--annotate", "PLACES", o->annotate,
              "numbered markers, such as play,tempo,cell:1:4/n (see tools/Callouts.h)", checkCallouts);
     addText (app, "--crop", "X,Y,W,H", o->crop, "only this part (base coordinates)", checkCrop);
-    addText (app, "--out", "FILE.png", o->out, "the PNG file to write", fileToWrite, Need::required);
+    addText (app, "--out", "FILE.png", o->out, "the PNG file to write, or - for standard output", fileToWrite, Need::required);
 
     return [o] (const Console& console)
     {
-        juce::Image image;
-        if (auto problem = takePicture (*o, image); ! problem.empty())
+        std::string problem;
+        auto output = OutputFile::open (o->out, problem);
+        if (output == nullptr)
             return console.refuse (problem);
-        if (auto problem = writeStreamSafely (o->out, [&] (juce::OutputStream& out)
-                                              { return juce::PNGImageFormat().writeImageToStream (image, out); });
-            ! problem.empty())
-            return console.fail (problem);
+        juce::Image image;
+        if (problem = takePicture (*o, image); ! problem.empty())
+            return console.refuse (problem);
+        if (const auto failed = output->finish (juce::PNGImageFormat().writeImageToStream (image, output->stream()));
+            ! failed.empty())
+            return console.fail (failed);
         console.print ("%s: %d x %d\n", o->out.c_str(), image.getWidth(), image.getHeight());
         return 0;
     };

@@ -1,3 +1,4 @@
+#include "pattern/Meter.h"
 #include "pattern/StepEffects.h"
 #include "pattern/StepHit.h"
 #include "processor/PluginProcessor.h"
@@ -9,8 +10,11 @@
 juce::MidiFile GreelAudioProcessor::makeMidiFile (int bars) const
 {
     constexpr double ticksPerBeat = 960.0;
-    const double stepBeats = greel::rateBeats[std::clamp ((int) rateParam->load(), 0, 4)];
+    const int rate = std::clamp ((int) rateParam->load(), 0, 4);
+    const double stepBeats = greel::rateBeats[rate];
     const int length = std::clamp ((int) lengthParam->load(), 4, 16);
+    // A host draws its bar lines from this event: a bar of 14 sixteenths must read as 7/8.
+    const auto meter = greel::barMeter (length, rate);
     const double swing = swingParam->load();
     const float greels = growParam->load();
     const double tempo = std::max ((double) shownTempo.load(), 20.0);
@@ -20,7 +24,7 @@ juce::MidiFile GreelAudioProcessor::makeMidiFile (int bars) const
 
     juce::MidiMessageSequence sequence;
     sequence.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / tempo)), 0.0);
-    sequence.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
+    sequence.addEvent (juce::MidiMessage::timeSignatureMetaEvent (meter.numerator, meter.denominator), 0.0);
     sequence.addEvent (juce::MidiMessage::textMetaEvent (3, "Greel"), 0.0);
 
     const double noteTicks = std::max (ticksPerBeat * stepBeats * 0.5, 60.0);

@@ -3,6 +3,7 @@
 #include "tools/MachineOptions.h"
 #include "tools/Options.h"
 #include "tools/OutputFile.h"
+#include "tools/Wording.h"
 
 #include <memory>
 
@@ -22,7 +23,7 @@ CommandRun midiCommand (CLI::App& app)
 {
     auto o = std::make_shared<MidiOptions>();
     o->machine.addTo (app);
-    addWhole (app, "--bars", o->bars, 1, 1000, "bars of the beat; the file ends where the last one does");
+    addWhole (app, "--bars", o->bars, 1, 1000, "pattern bars of the beat; the file ends where the last one does");
     addText (app, "--out", "FILE.mid", o->out, "the MIDI file to write", fileToWrite, Need::required);
 
     return [o] (const Console& console)
@@ -37,7 +38,15 @@ CommandRun midiCommand (CLI::App& app)
         if (auto problem = writeStreamSafely (o->out, [&] (juce::OutputStream& out) { return beat.writeTo (out); });
             ! problem.empty())
             return console.fail (problem);
-        console.out << o->out << ": " << o->bars << " bars\n";
+        long notes = 0;
+        const auto& track = *beat.getTrack (0);
+        for (int i = 0; i < track.getNumEvents(); ++i)
+            notes += track.getEventPointer (i)->message.isNoteOn() ? 1 : 0;
+        const int length = (int) machine.apvts.getRawParameterValue ("length")->load();
+        const int rate = (int) machine.apvts.getRawParameterValue ("rate")->load();
+        // Standard output may be the file itself.
+        auto& said = o->out == "-" ? console.err : console.out;
+        said << o->out << ": " << barsHeard (o->bars, length, rate) << ", " << counted (notes, "hit") << "\n";
         return 0;
     };
 }

@@ -25,6 +25,7 @@ struct ParsedBeat
     short ticks = 0;
     double tempoSeconds = 0.0; // seconds per quarter note
     int tempoMicroseconds = 0;
+    int numerator = 0, denominator = 0; // the time signature
     juce::String name;
     std::vector<Note> notes;
     std::vector<double> noteOffTicks; // every note-off as written, paired or not
@@ -52,6 +53,8 @@ struct ParsedBeat
                 const auto* data = m.getMetaEventData();
                 tempoMicroseconds = (data[0] << 16) | (data[1] << 8) | data[2];
             }
+            else if (m.isTimeSignatureMetaEvent())
+                m.getTimeSignatureInfo (numerator, denominator);
             else if (m.isTrackNameEvent())
                 name = m.getTextFromTextMetaEvent();
             else if (m.isEndOfTrackMetaEvent())
@@ -248,6 +251,60 @@ TEST (MidiExport, TheTrackEndsWithItsLastBarOrItsLastNote)
         ParsedBeat beat (rig.machine.makeMidiFile (c.bars));
         EXPECT_EQ (beat.endOfTrack, c.end);
         EXPECT_TRUE (beat.endIsLast);
+    }
+}
+
+// A host draws its bar lines from the file's meter: a bar of whole eighth notes that is not whole
+// 4/4 bars carries its own; every other bar keeps the 4/4 files always had, to the byte (the
+// fixtures were written before the meter changed, with the settings below).
+TEST (MidiExport, TheMeterIsTheBarsOwn)
+{
+    struct Case
+    {
+        float rate, length;
+        int numerator, denominator;
+        const char* fixture; // the file as it was, for a 4/4 bar
+    };
+    const Case cases[] = {
+        { 1, 14, 7, 8, nullptr }, // 14 sixteenths = 7 eighths
+        { 1, 12, 3, 4, nullptr }, // 12 sixteenths = 3 beats
+        { 0, 6, 3, 4, nullptr },  // 6 eighths
+        { 1, 10, 5, 8, nullptr },
+        { 3, 9, 3, 4, nullptr },  // 9 eighth-note triplets = 3 beats
+        { 4, 15, 5, 8, nullptr }, // 15 sixteenth-note triplets = 2.5 beats
+        { 2, 16, 2, 4, nullptr }, // 16 thirty-seconds = 2 beats
+        { 1, 16, 4, 4, "four-four-16-sixteenths.mid" },
+        { 0, 16, 4, 4, "four-four-16-eighths.mid" },         // two bars of 4/4 a pattern bar
+        { 3, 12, 4, 4, "four-four-12-eighth-triplets.mid" }, // 12 eighth-note triplets = 4 beats
+        { 1, 13, 4, 4, "four-four-13-sixteenths.mid" },      // no meter of whole eighths fits
+    };
+    const auto fixtures = juce::File (GREEL_SOURCE_DIR).getChildFile ("tests/processor/fixtures");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("rate " + std::to_string ((int) c.rate) + ", " + std::to_string ((int) c.length) + " steps");
+        Rig rig;
+        rig.machine.plantClassic();
+        rig.machine.shownTempo.store (90.0f);
+        rig.set ("swing", 0.3f);
+        rig.set ("grow", 0.6f);
+        rig.set ("rate", c.rate);
+        rig.set ("length", c.length);
+        rig.machine.pattern.setEffect (0, 8, 7);  // short
+        rig.machine.pattern.setEffect (1, 12, 5); // flam
+        rig.machine.pattern.setEffect (2, 6, 2);  // ratchet
+        rig.machine.pattern.setEffect (3, 15, 4); // roll
+        const auto beat = rig.machine.makeMidiFile (4);
+        ParsedBeat parsed (beat);
+        EXPECT_EQ (parsed.numerator, c.numerator);
+        EXPECT_EQ (parsed.denominator, c.denominator);
+        if (c.fixture != nullptr)
+        {
+            juce::MemoryOutputStream written;
+            beat.writeTo (written);
+            juce::MemoryBlock before;
+            ASSERT_TRUE (fixtures.getChildFile (c.fixture).loadFileAsData (before)) << c.fixture;
+            EXPECT_TRUE (written.getMemoryBlock() == before) << c.fixture << " changed";
+        }
     }
 }
 

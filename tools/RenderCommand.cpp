@@ -6,7 +6,9 @@
 #include "tools/Options.h"
 #include "tools/OutputFile.h"
 #include "tools/WavFile.h"
+#include "tools/Wording.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -54,8 +56,6 @@ struct Ring
         }
     }
 };
-
-std::string plural (long count, const char* one) { return std::to_string (count) + " " + one + (count == 1 ? "" : "s"); }
 } // namespace
 
 CommandRun renderCommand (CLI::App& app)
@@ -90,7 +90,8 @@ CommandRun renderCommand (CLI::App& app)
 
         const double tempo = machine->apvts.getRawParameterValue ("tempo")->load();
         const int length = (int) machine->apvts.getRawParameterValue ("length")->load();
-        const double stepBeats = rateBeats[std::clamp ((int) machine->apvts.getRawParameterValue ("rate")->load(), 0, 4)];
+        const int rate = (int) machine->apvts.getRawParameterValue ("rate")->load();
+        const double stepBeats = rateBeats[std::clamp (rate, 0, 4)];
         const double duration = o->seconds > 0.0 ? o->seconds : (double) o->bars * length * stepBeats * 60.0 / tempo;
 
         RenderPlan plan;
@@ -116,8 +117,8 @@ CommandRun renderCommand (CLI::App& app)
                 // second, of a machine set up afresh, plays the file with it.
                 renderMachine (*machine, plan, [&] (int64_t at, const float* l, const float* r, int count)
                                {
-                                   if (at >= plan.end)
-                                       ring.add (at - plan.end, l, r, count, plan.end);
+                                   const auto before = (int) std::clamp<int64_t> (plan.end - at, 0, count);
+                                   ring.add (at + before - plan.end, l + before, r + before, count - before, plan.end);
                                    return true;
                                });
                 machine = setUp (*o, problem);
@@ -155,8 +156,14 @@ CommandRun renderCommand (CLI::App& app)
         if (const auto failed = output->finish (written); ! failed.empty())
             return console.fail (failed);
 
-        console.print ("%s: %.3f s at %.0f Hz, %s\n", o->out.c_str(), (double) (plan.end + plan.tail) / o->rate, o->rate,
-                       plural (rendered.hits, "hit").c_str());
+        // What the file holds, in bars a listener counts where bars were asked for.
+        auto said = o->out + ": " + (o->seconds > 0.0 ? std::string() : barsHeard (o->bars, length, rate) + ", ");
+        said += juce::String (duration, 3).toStdString() + " s";
+        if (plan.tail > 0)
+            said += " + " + juce::String (o->tail, 3).toStdString() + " s ringing out";
+        if (o->loop)
+            said += " looped";
+        console.out << said << " at " << std::lround (o->rate) << " Hz, " << counted (rendered.hits, "hit") << "\n";
         return 0;
     };
 }

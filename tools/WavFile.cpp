@@ -127,9 +127,9 @@ bool WavWriter::write (const float* left, const float* right, int count)
                 if (bits == 32)
                     std::memcpy (&value, &sample, 4);
                 else if (bits == 24)
-                    value = (uint32_t) std::clamp (std::lround (sample * 8388607.0f), -8388608L, 8388607L);
+                    value = (uint32_t) std::clamp (std::lround (sample * 8388608.0f), -8388608L, 8388607L);
                 else
-                    value = (uint32_t) std::clamp (std::lround (sample * 32767.0f + dither()), -32768L, 32767L);
+                    value = (uint32_t) std::clamp (std::lround (sample * 32768.0f + dither()), -32768L, 32767L);
                 putInteger (at, value, sampleBytes);
                 at += sampleBytes;
             }

@@ -171,7 +171,7 @@ TEST_F (OutputTargets, DevicesPipesAndStandardOutputAreWrittenStraightThrough)
     const auto piped = clitest::runTool (render ("-"), path());
     EXPECT_TRUE (piped.exited (0)) << piped.err;
     EXPECT_TRUE (piped.out == reference) << piped.out.size() << " bytes";
-    EXPECT_NE (piped.err.find ("-: 1.200 s at 8000 Hz"), std::string::npos) << "the summary goes where messages go";
+    EXPECT_NE (piped.err.find ("-: 1 bar of 4/4, 1.200 s at 8000 Hz"), std::string::npos) << "the summary goes where messages go";
 
     ASSERT_EQ (::mkfifo (path ("fifo").c_str(), 0600), 0);
     std::string heard;

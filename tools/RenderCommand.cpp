@@ -37,25 +37,112 @@ std::unique_ptr<GreelAudioProcessor> setUp (const RenderOptions& o, std::string&
 }
 
 // What rings past the end, folded onto the file's start as often as it outlasts the file.
-struct Ring
+class Ring
 {
-    std::vector<float> left, right;
+public:
+    // Plays `machine` as `plan` says, the clock stopping at the end, and keeps what rings after it.
+    Ring (GreelAudioProcessor& machine, RenderPlan plan)
+    {
+        plan.after = RenderPlan::After::ringsOut;
+        renderMachine (machine, plan, [&] (int64_t at, const float* l, const float* r, int count)
+                       {
+                           const auto before = (int) std::clamp<int64_t> (plan.end - at, 0, count);
+                           add (at + before - plan.end, l + before, r + before, count - before, plan.end);
+                           return true;
+                       });
+    }
+    Ring() = default;
 
+    // `count` samples of `channel` from file sample `at` on, with the ring laid over them in `scratch`.
+    const float* over (int channel, int64_t at, const float* samples, int count, std::vector<float>& scratch) const
+    {
+        const auto& ring = channels[channel];
+        if (at >= (int64_t) ring.size())
+            return samples;
+        scratch.resize ((size_t) count);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto index = (size_t) at + (size_t) i;
+            scratch[(size_t) i] = samples[i] + (index < ring.size() ? ring[index] : 0.0f);
+        }
+        return scratch.data();
+    }
+
+private:
     void add (int64_t at, const float* l, const float* r, int count, int64_t length)
     {
         for (int i = 0; i < count; ++i)
         {
             const auto index = (size_t) ((at + i) % length);
-            if (index >= left.size())
-            {
-                left.resize (index + 1);
-                right.resize (index + 1);
-            }
-            left[index] += l[i];
-            right[index] += r[i];
+            for (auto& ring : channels)
+                if (index >= ring.size())
+                    ring.resize (index + 1);
+            channels[0][index] += l[i];
+            channels[1][index] += r[i];
         }
     }
+
+    std::vector<float> channels[2];
 };
+
+// Sets up the machine, opens the output and streams the render into it.
+int render (const RenderOptions& o, const Console& console)
+{
+    std::string problem;
+    auto machine = setUp (o, problem);
+    if (! problem.empty())
+        return console.refuse (problem);
+
+    const double tempo = machine->apvts.getRawParameterValue ("tempo")->load();
+    const int length = (int) machine->apvts.getRawParameterValue ("length")->load();
+    const int rate = (int) machine->apvts.getRawParameterValue ("rate")->load();
+    const double stepBeats = rateBeats[std::clamp (rate, 0, 4)];
+    const double duration = o.seconds > 0.0 ? o.seconds : (double) o.bars * length * stepBeats * 60.0 / tempo;
+
+    RenderPlan plan;
+    plan.rate = o.rate;
+    plan.block = (int) o.block;
+    plan.end = std::llround (duration * o.rate);
+    plan.tail = std::llround (o.tail * o.rate);
+    plan.after = o.loop ? RenderPlan::After::ringsOut
+                         : (plan.tail > 0 ? RenderPlan::After::ringsFor : RenderPlan::After::runsOn);
+
+    auto output = OutputFile::open (o.out, problem);
+    if (output == nullptr)
+        return console.refuse (problem);
+
+    // The ring comes after the end but goes at the start: a first pass hears it, a second, of
+    // a machine set up afresh, plays the file with it.
+    Ring ring;
+    if (o.loop)
+    {
+        ring = Ring (*machine, plan);
+        machine = setUp (o, problem);
+        plan.after = RenderPlan::After::ringsFor;
+        plan.tail = 0;
+    }
+
+    WavWriter wav (output->stream(), o.rate, std::atoi (o.bits.c_str()), (uint64_t) (plan.end + plan.tail));
+    std::vector<float> scratch[2];
+    const auto rendered = renderMachine (*machine, plan, [&] (int64_t at, const float* l, const float* r, int count)
+                                         {
+                                             return wav.write (ring.over (0, at, l, count, scratch[0]),
+                                                               ring.over (1, at, r, count, scratch[1]), count);
+                                         });
+    const bool written = ! rendered.stopped && wav.complete();
+    if (const auto failed = output->finish (written); ! failed.empty())
+        return console.fail (failed);
+
+    // What the file holds, in bars a listener counts where bars were asked for.
+    auto said = o.out + ": " + (o.seconds > 0.0 ? std::string() : barsHeard (o.bars, length, rate) + ", ");
+    said += juce::String (duration, 3).toStdString() + " s";
+    if (plan.tail > 0)
+        said += " + " + juce::String (o.tail, 3).toStdString() + " s ringing out";
+    if (o.loop)
+        said += " looped";
+    console.out << said << " at " << std::lround (o.rate) << " Hz, " << counted (rendered.hits, "hit") << "\n";
+    return 0;
+}
 } // namespace
 
 CommandRun renderCommand (CLI::App& app)
@@ -83,88 +170,16 @@ CommandRun renderCommand (CLI::App& app)
 
     return [o] (const Console& console)
     {
-        std::string problem;
-        auto machine = setUp (*o, problem);
-        if (! problem.empty())
-            return console.refuse (problem);
-
-        const double tempo = machine->apvts.getRawParameterValue ("tempo")->load();
-        const int length = (int) machine->apvts.getRawParameterValue ("length")->load();
-        const int rate = (int) machine->apvts.getRawParameterValue ("rate")->load();
-        const double stepBeats = rateBeats[std::clamp (rate, 0, 4)];
-        const double duration = o->seconds > 0.0 ? o->seconds : (double) o->bars * length * stepBeats * 60.0 / tempo;
-
-        RenderPlan plan;
-        plan.rate = o->rate;
-        plan.block = (int) o->block;
-        plan.end = std::llround (duration * o->rate);
-        plan.tail = std::llround (o->tail * o->rate);
-        plan.after = o->loop ? RenderPlan::After::ringsOut
-                             : (plan.tail > 0 ? RenderPlan::After::ringsFor : RenderPlan::After::runsOn);
-
-        auto output = OutputFile::open (o->out, problem);
-        if (output == nullptr)
-            return console.refuse (problem);
-
-        Rendered rendered;
-        bool written = false;
         try
         {
-            Ring ring;
-            if (o->loop)
-            {
-                // The ring comes after the end but goes at the start: a first pass hears it, a
-                // second, of a machine set up afresh, plays the file with it.
-                renderMachine (*machine, plan, [&] (int64_t at, const float* l, const float* r, int count)
-                               {
-                                   const auto before = (int) std::clamp<int64_t> (plan.end - at, 0, count);
-                                   ring.add (at + before - plan.end, l + before, r + before, count - before, plan.end);
-                                   return true;
-                               });
-                machine = setUp (*o, problem);
-                plan.after = RenderPlan::After::ringsFor;
-                plan.tail = 0;
-            }
-
-            WavWriter wav (output->stream(), o->rate, std::atoi (o->bits.c_str()), (uint64_t) (plan.end + plan.tail));
-            std::vector<float> mixed[2];
-            for (auto& channel : mixed)
-                channel.resize ((size_t) plan.block);
-            rendered = renderMachine (*machine, plan, [&] (int64_t at, const float* l, const float* r, int count)
-                                      {
-                                          if (at < (int64_t) ring.left.size())
-                                          {
-                                              for (int i = 0; i < count; ++i)
-                                              {
-                                                  const auto index = (size_t) at + (size_t) i;
-                                                  const bool ringing = index < ring.left.size();
-                                                  mixed[0][(size_t) i] = l[i] + (ringing ? ring.left[index] : 0.0f);
-                                                  mixed[1][(size_t) i] = r[i] + (ringing ? ring.right[index] : 0.0f);
-                                              }
-                                              l = mixed[0].data();
-                                              r = mixed[1].data();
-                                          }
-                                          return wav.write (l, r, count);
-                                      });
-            written = ! rendered.stopped && wav.complete();
+            return render (*o, console);
         }
         catch (const std::bad_alloc&)
         {
             return console.fail ("not enough memory to render at " + std::to_string (std::lround (o->rate)) + " Hz in blocks of "
-                                 + std::to_string (o->block) + " samples");
+                                 + std::to_string (o->block) + " samples"
+                                 + (o->loop ? ", holding what rings past the end to loop it" : ""));
         }
-        if (const auto failed = output->finish (written); ! failed.empty())
-            return console.fail (failed);
-
-        // What the file holds, in bars a listener counts where bars were asked for.
-        auto said = o->out + ": " + (o->seconds > 0.0 ? std::string() : barsHeard (o->bars, length, rate) + ", ");
-        said += juce::String (duration, 3).toStdString() + " s";
-        if (plan.tail > 0)
-            said += " + " + juce::String (o->tail, 3).toStdString() + " s ringing out";
-        if (o->loop)
-            said += " looped";
-        console.out << said << " at " << std::lround (o->rate) << " Hz, " << counted (rendered.hits, "hit") << "\n";
-        return 0;
     };
 }
 } // namespace greel::cli

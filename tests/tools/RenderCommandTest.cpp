@@ -176,7 +176,7 @@ TEST_F (Render, EachDepthHasAHeaderEveryReaderTakes)
         { "24", 0xfffe, false, 0.5001f / 8388608.0f, "24-bit Signed Integer PCM" },
         { "32", 3, true, 0.0f, "32-bit Floating Point PCM" },
     };
-    const bool haveSox = std::system ("command -v sox > /dev/null") == 0;
+    ASSERT_EQ (std::system ("command -v sox > /dev/null"), 0) << "scripts/install-deps.sh installs sox";
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.bits);
@@ -193,8 +193,6 @@ TEST_F (Render, EachDepthHasAHeaderEveryReaderTakes)
         folder.getChildFile (name).loadFileAsData (bytes);
         EXPECT_EQ (juce::ByteOrder::littleEndianShort (static_cast<const char*> (bytes.getData()) + 20), c.formatTag);
 
-        if (! haveSox)
-            continue;
         const auto told = folder.getChildFile ("sox.txt").getFullPathName();
         std::system (("sox --i " + name + " > " + told.toStdString() + " 2>&1").c_str());
         const auto text = juce::File (told).loadFileAsString();

@@ -20,15 +20,9 @@ CommandRun iconCommand (CLI::App& app)
 
     return [o] (const Console& console)
     {
-        std::string problem;
-        auto output = OutputFile::open (o->out, problem);
-        if (output == nullptr)
-            return console.refuse (problem);
         const auto icon = paintMachineIcon ((int) o->size);
-        if (const auto failed = output->finish (juce::PNGImageFormat().writeImageToStream (icon, output->stream()));
-            ! failed.empty())
-            return console.fail (failed);
-        return 0;
+        return writeOutput (console, o->out, [&] (juce::OutputStream& out)
+                            { return juce::PNGImageFormat().writeImageToStream (icon, out); });
     };
 }
 } // namespace greel::cli

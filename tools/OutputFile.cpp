@@ -1,5 +1,6 @@
 #include "tools/OutputFile.h"
 
+#include "tools/Command.h"
 #include "tools/DescriptorStream.h"
 #include "tools/TemporaryFile.h"
 
@@ -134,12 +135,14 @@ std::string OutputFile::finish (bool written)
     return {};
 }
 
-std::string writeStreamSafely (const std::string& path, const std::function<bool (juce::OutputStream&)>& write)
+int writeOutput (const Console& console, const std::string& path, const std::function<bool (juce::OutputStream&)>& write)
 {
     std::string problem;
     auto output = OutputFile::open (path, problem);
     if (output == nullptr)
-        return problem;
-    return output->finish (write (output->stream()));
+        return console.refuse (problem);
+    if (const auto failed = output->finish (write (output->stream())); ! failed.empty())
+        return console.fail (failed);
+    return 0;
 }
 } // namespace greel::cli

@@ -8,6 +8,7 @@
 
 namespace greel::cli
 {
+struct Console;
 class DescriptorStream;
 class TemporaryFile;
 
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<DescriptorStream> out;
 };
 
-// Opens `path`, hands its stream to `write` and finishes it; the problem, or an empty string.
-std::string writeStreamSafely (const std::string& path, const std::function<bool (juce::OutputStream&)>& write);
+// A command's whole output: opens `path`, hands its stream to `write` and finishes it. A name that
+// cannot be written is refused (exit 2), a write that fails is a failure (exit 1); 0 when done.
+int writeOutput (const Console& console, const std::string& path, const std::function<bool (juce::OutputStream&)>& write);
 } // namespace greel::cli

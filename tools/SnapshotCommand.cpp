@@ -116,16 +116,13 @@ CommandRun snapshotCommand (CLI::App& app)
 
     return [o] (const Console& console)
     {
-        std::string problem;
-        auto output = OutputFile::open (o->out, problem);
-        if (output == nullptr)
-            return console.refuse (problem);
         juce::Image image;
-        if (problem = takePicture (*o, image); ! problem.empty())
+        if (auto problem = takePicture (*o, image); ! problem.empty())
             return console.refuse (problem);
-        if (const auto failed = output->finish (juce::PNGImageFormat().writeImageToStream (image, output->stream()));
-            ! failed.empty())
-            return console.fail (failed);
+        if (const int code = writeOutput (console, o->out, [&] (juce::OutputStream& out)
+                                          { return juce::PNGImageFormat().writeImageToStream (image, out); });
+            code != 0)
+            return code;
         console.print ("%s: %d x %d\n", o->out.c_str(), image.getWidth(), image.getHeight());
         return 0;
     };

@@ -155,12 +155,11 @@ CommandRun renderCommand (CLI::App& app)
     addNumber (app, "--rate", o->rate, 8000.0, 384000.0, "sample rate in Hz");
     addWhole (app, "--block", o->block, 1, 65536, "samples per block");
     auto* tail = addNumber (app, "--tail", o->tail, 0.0, 60.0,
-                            "seconds after the end in which the last hits ring out, no new ones starting",
+                            "seconds the last hits ring out after the end, no new ones starting",
                             Need::onlyGiven, true);
     excludes (tail, addFlag (app, "--loop", o->loop,
-                             "what rings past the end is mixed into the start: the file loops without a click "
-                             "and keeps its length"));
-    addText (app, "--bits", "16|24|32", o->bits, "16 (PCM with TPDF dither), 24 (PCM) or 32 (float), default 32",
+                             "mix what rings past the end into the start: the file loops without a click, at its length"));
+    addText (app, "--bits", "16|24|32", o->bits, "bits a sample: 16 (PCM, TPDF dither), 24 (PCM) or 32 (float), default 32",
              [] (const std::string& text)
              { return WavWriter::takesBits (std::atoi (text.c_str())) && text.size() == 2 ? std::string() : "'" + text + "' is not 16, 24 or 32"; });
     addText (app, "--out", "FILE.wav", o->out, "the stereo WAV file to write, or - for standard output", fileToWrite,

@@ -69,7 +69,8 @@ std::string beside (const std::string& target, juce::Random& random)
 {
     const auto slash = target.rfind ('/');
     const auto folder = slash == std::string::npos ? std::string() : target.substr (0, slash + 1);
-    const auto file = slash == std::string::npos ? target : target.substr (slash + 1);
+    // Cut so that the name stays within what a folder takes (255 bytes) with what is added to it.
+    const auto file = (slash == std::string::npos ? target : target.substr (slash + 1)).substr (0, 200);
     // Hidden, and marked as ours, in case a power cut leaves it.
     return folder + "." + file + "." + juce::String::toHexString (random.nextInt64()).toStdString() + ".greel-part";
 }

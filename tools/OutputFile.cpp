@@ -74,7 +74,8 @@ std::unique_ptr<OutputFile> OutputFile::open (const std::string& path, std::stri
 
     auto full = juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName().toStdString();
     struct stat st {};
-    if (::stat (full.c_str(), &st) == 0)
+    const bool exists = ::stat (full.c_str(), &st) == 0;
+    if (exists)
     {
         if (S_ISDIR (st.st_mode))
             return cannot ("it is a folder; name a file to write");
@@ -105,7 +106,7 @@ std::unique_ptr<OutputFile> OutputFile::open (const std::string& path, std::stri
     std::unique_ptr<OutputFile> output (new OutputFile (path, full));
     output->out = std::make_unique<DescriptorStream> (temporary->takeDescriptor());
     output->temporary = std::move (temporary);
-    if (st.st_mode != 0)
+    if (exists)
     {
         // The new file takes the old one's place with its owner and mode (owner first: a change
         // of owner clears the set-id bits). Only root may give a file away; others make it theirs.

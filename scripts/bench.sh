@@ -9,7 +9,7 @@ build="$root/build-bench"
 jobs=$(nproc)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGREEL_TESTS=OFF -DGREEL_BENCHMARKS=ON
-cmake --build "$build" -j "$jobs" --target engine_bench processor_bench analysis_bench editor_bench editor_load
+cmake --build "$build" -j "$jobs" --target engine_bench processor_bench analysis_bench editor_bench editor_load greel
 
 # Medians of five runs: the machine may be busy with other work.
 args=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_display_aggregates_only=true)
@@ -25,6 +25,9 @@ else
     xvfb-run -a "$build/bench/editor/editor_bench" "${args[@]}"
     xvfb-run -a "$build/bench/editor/editor_load" 10
 fi
+
+# Peak memory of hour-long renders, which stream to their output.
+bash "$root/bench/tools/render-memory.sh" "$build/tools/greel"
 
 # The machine against its peers through real LV2 and VST3 hosting (installs DrumGizmo and
 # Hydrogen's samples from Debian); bench/peers/run.sh says how.

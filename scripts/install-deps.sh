@@ -12,6 +12,7 @@ packages=(
     libjack-jackd2-dev jackd2 desktop-file-utils shared-mime-info
     ardour lilv-utils liblilv-dev sordi
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 zip
+    sox time
     "$@"
 )
 

@@ -1,11 +1,13 @@
 #include "engine/Engine.h"
 #include "tools/Command.h"
 #include "tools/Options.h"
+#include "tools/OutputFile.h"
 #include "tools/WavFile.h"
 
 #include <cmath>
 #include <memory>
-#include <vector>
+#include <algorithm>
+#include <cstdint>
 
 namespace greel::cli
 {
@@ -35,7 +37,8 @@ CommandRun hitCommand (CLI::App& app)
     addNumber (app, "--rate", o->rate, 8000.0, 384000.0, "sample rate in Hz");
     addNumber (app, "--seconds", o->seconds, 0.0, 600.0, "longest length; the hit stops earlier when it ends",
                Need::optional, true);
-    addText (app, "--out", "FILE.wav", o->out, "the 32-bit float stereo WAV file to write", fileToWrite, Need::required);
+    addText (app, "--out", "FILE.wav", o->out, "the 32-bit float stereo WAV file to write, or - for standard output",
+             fileToWrite, Need::required);
 
     return [o] (const Console& console)
     {
@@ -47,22 +50,40 @@ CommandRun hitCommand (CLI::App& app)
         settings.level = (float) o->level;
         settings.pan = (float) o->pan;
 
+        std::string problem;
+        auto output = OutputFile::open (o->out, problem);
+        if (output == nullptr)
+            return console.refuse (problem);
+
         // Without a kit the user-sound voice plays model 5, as a track without a sound does.
         Hit hit;
         hit.start ((int) o->track, (float) o->velocity, settings, o->rate, nullptr, -1, (unsigned) o->seed);
-        const auto limit = (size_t) std::ceil (o->seconds * o->rate);
-        std::vector<float> left, right;
-        while (hit.active && left.size() < limit)
+        // The header comes first and holds the length: a copy of the hit, played silently, finds it.
+        const auto limit = (uint64_t) std::ceil (o->seconds * o->rate);
+        uint64_t length = 0;
+        for (auto counted = hit; counted.active && length < limit; ++length)
         {
             float l = 0.0f, r = 0.0f;
-            Engine::stepVoice (hit, l, r);
-            left.push_back (l);
-            right.push_back (r);
+            Engine::stepVoice (counted, l, r);
         }
 
-        if (const auto problem = writeStereoWav (o->out, o->rate, left, right); ! problem.empty())
-            return console.fail (problem);
-        console.print ("%zu samples, %.6f s, %s\n", left.size(), (double) left.size() / o->rate,
+        WavWriter wav (output->stream(), o->rate, 32, length);
+        constexpr int block = 1024;
+        float left[block], right[block];
+        bool written = true;
+        for (uint64_t done = 0; done < length && written; done += block)
+        {
+            const int count = (int) std::min<uint64_t> (block, length - done);
+            for (int i = 0; i < count; ++i)
+            {
+                left[i] = right[i] = 0.0f;
+                Engine::stepVoice (hit, left[i], right[i]);
+            }
+            written = wav.write (left, right, count);
+        }
+        if (const auto failed = output->finish (written && wav.complete()); ! failed.empty())
+            return console.fail (failed);
+        console.print ("%llu samples, %.6f s, %s\n", (unsigned long long) length, (double) length / o->rate,
                        hit.active ? "cut at --seconds" : "the hit ended");
         return 0;
     };

@@ -16,16 +16,13 @@ CommandRun iconCommand (CLI::App& app)
     };
     auto o = std::make_shared<IconOptions>();
     addWhole (app, "--size", o->size, 16, 1024, "width and height in pixels");
-    addText (app, "--out", "FILE.png", o->out, "the PNG file to write", fileToWrite, Need::required);
+    addText (app, "--out", "FILE.png", o->out, "the PNG file to write, or - for standard output", fileToWrite, Need::required);
 
     return [o] (const Console& console)
     {
         const auto icon = paintMachineIcon ((int) o->size);
-        if (auto problem = writeStreamSafely (o->out, [&] (juce::OutputStream& out)
-                                              { return juce::PNGImageFormat().writeImageToStream (icon, out); });
-            ! problem.empty())
-            return console.fail (problem);
-        return 0;
+        return writeOutput (console, o->out, [&] (juce::OutputStream& out)
+                            { return juce::PNGImageFormat().writeImageToStream (icon, out); });
     };
 }
 } // namespace greel::cli

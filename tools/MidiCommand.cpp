@@ -35,9 +35,8 @@ CommandRun midiCommand (CLI::App& app)
         machine.shownTempo.store (machine.apvts.getRawParameterValue ("tempo")->load());
 
         const auto beat = machine.makeMidiFile ((int) o->bars);
-        if (auto problem = writeStreamSafely (o->out, [&] (juce::OutputStream& out) { return beat.writeTo (out); });
-            ! problem.empty())
-            return console.fail (problem);
+        if (const int code = writeOutput (console, o->out, [&] (juce::OutputStream& out) { return beat.writeTo (out); }); code != 0)
+            return code;
         long notes = 0;
         const auto& track = *beat.getTrack (0);
         for (int i = 0; i < track.getNumEvents(); ++i)

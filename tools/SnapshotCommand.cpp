@@ -35,6 +35,20 @@ std::string checkCrop (const std::string& text)
     return readNumbers (text, 4, area) ? std::string() : "'" + text + "' is not X,Y,W,H";
 }
 
+// The effect menu is placed within the screen it opens on. Without a display (no X server)
+// there is none, so a stand-in the size of the picture takes its place: the menu is drawn inside
+// the frame either way.
+void standInScreen (juce::Rectangle<int> area)
+{
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    if (! displays.displays.isEmpty())
+        return;
+    juce::Displays::Display screen;
+    screen.totalArea = screen.userArea = area;
+    screen.isMain = true;
+    displays.displays.add (screen);
+}
+
 // Draws the screen as the options set it up; returns the problem, or an empty string.
 std::string takePicture (const SnapshotOptions& o, juce::Image& image)
 {
@@ -58,7 +72,10 @@ std::string takePicture (const SnapshotOptions& o, juce::Image& image)
     const auto scale = (float) o.scale;
     frame.setSize (juce::roundToInt ((float) editor.getWidth() * scale), juce::roundToInt ((float) editor.getHeight() * scale));
     if (! o.scene.menu.empty())
+    {
+        standInScreen (frame.getScreenBounds());
         openEffectMenu (o.scene, editor, frame, scale);
+    }
 
     image = frame.createComponentSnapshot (frame.getLocalBounds(), true, 1.0f);
     if (! o.scene.menu.empty())
@@ -96,17 +113,17 @@ CommandRun snapshotCommand (CLI::App& app)
              "numbered markers at places of the screen, such as play,tempo,cell:1:4/n (below)", checkCallouts);
     footer (app, calloutGuide());
     addText (app, "--crop", "X,Y,W,H", o->crop, "only this part (base coordinates)", checkCrop);
-    addText (app, "--out", "FILE.png", o->out, "the PNG file to write", fileToWrite, Need::required);
+    addText (app, "--out", "FILE.png", o->out, "the PNG file to write, or - for standard output", fileToWrite, Need::required);
 
     return [o] (const Console& console)
     {
         juce::Image image;
         if (auto problem = takePicture (*o, image); ! problem.empty())
             return console.refuse (problem);
-        if (auto problem = writeStreamSafely (o->out, [&] (juce::OutputStream& out)
-                                              { return juce::PNGImageFormat().writeImageToStream (image, out); });
-            ! problem.empty())
-            return console.fail (problem);
+        if (const int code = writeOutput (console, o->out, [&] (juce::OutputStream& out)
+                                          { return juce::PNGImageFormat().writeImageToStream (image, out); });
+            code != 0)
+            return code;
         console.print ("%s: %d x %d\n", o->out.c_str(), image.getWidth(), image.getHeight());
         return 0;
     };

@@ -107,11 +107,8 @@ CommandRun stateCommand (CLI::App& app)
             return console.refuse (problem);
         juce::MemoryBlock block;
         machine.getStateInformation (block);
-        if (auto problem = writeStreamSafely (o->out, [&] (juce::OutputStream& stream)
-                                              { return stream.write (block.getData(), block.getSize()); });
-            ! problem.empty())
-            return console.fail (problem);
-        return 0;
+        return writeOutput (console, o->out, [&] (juce::OutputStream& stream)
+                            { return stream.write (block.getData(), block.getSize()); });
     };
 }
 } // namespace greel::cli

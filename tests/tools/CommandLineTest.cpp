@@ -146,8 +146,9 @@ TEST_F (CommandLine, EveryWrongCallIsRefusedByNameAndLeavesTheFolderAsItWas)
         { { "state", "--out", "mine.state", "--sample", "8=keep.wav" }, 2, "'8=keep.wav' is not T=FILE with a track T from 0 to 7" },
         { { "state", "--out", "mine.state", "--sample", "2=keep.wav" }, 2, "--sample: 'keep.wav' could not be read as a sound" },
         { { "analyse", "garbage.bin" }, 2, "cannot read 'garbage.bin' as a sound" },
-        // Work that cannot be finished: a folder where no file can be made.
-        { { "midi", "--out", "/proc/beat.mid" }, 1, "greel midi: cannot write '/proc/beat.mid'" },
+        { { "midi", "--out", "/proc/beat.mid" }, 2, "greel midi: cannot write '/proc/beat.mid'" },
+        // Work that cannot be finished: a device that takes no more.
+        { { "midi", "--out", "/dev/full" }, 1, "greel midi: cannot write '/dev/full': No space left on device" },
         // The two ways of the state command do not mix.
         { { "state" }, 2, "needs --out FILE, or --in FILE --dump" },
         { { "state", "--in", "mine.state" }, 2, "--in requires --dump" },

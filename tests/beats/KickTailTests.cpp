@@ -39,6 +39,8 @@ std::vector<KickTail> kickTails (const juce::MemoryBlock& state, int bars)
     const int latency = together.getLatencySamples();
 
     std::vector<float> ringing, lone;
+    ringing.reserve (length + kickBlock);
+    lone.reserve (length + kickBlock);
     std::vector<int64_t> starts;
     juce::AudioBuffer<float> buffer (2, kickBlock);
     juce::MidiBuffer midi;
@@ -85,8 +87,10 @@ std::vector<KickTail> kickTails (const juce::MemoryBlock& state, int bars)
 }
 } // namespace
 
-// The measure hears the fault: a long 808 on steps 1 and 4 at 160 bpm settles about 21 dB below
-// its ring alone once the two have swung into opposite phase, while a short one loses nothing.
+// The measure hears the fault. Kicks on steps 1 and 4 at 160 bpm are 0.28125 s apart: 13.5 turns of
+// the 808's 48 Hz, so the two ring in opposite phase. With decay 1 (4 x 0.45 s) the first still
+// rings at e^(-0.28125 / 1.8) = 0.86 of the second and takes most of it away; with decay 0
+// (0.25 x 0.45 s) it is down to e^(-2.5) = 0.08 and changes the ring by less than 1 dB.
 TEST (BeatKicks, TwoLong808KicksCancelWhereShortOnesDoNot)
 {
     const auto twoKicks = [] (const char* decay) {

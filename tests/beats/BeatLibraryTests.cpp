@@ -107,6 +107,21 @@ TEST (BeatLibrary, TheManualsTableMatchesTheBeats)
     }
 }
 
+// The meter as used here reads the reference tone right: a 1 kHz sine whose peak is -23 dBFS in both
+// channels measures -23 LUFS (K-weighting's +0.69 dB at 1 kHz and the scale's -0.691 cancel).
+TEST (BeatLibrary, LoudnessReadsTheReferenceTone)
+{
+    Played tone;
+    const auto peak = std::pow (10.0, -23.0 / 20.0);
+    for (int i = 0; i < 20 * (int) rate; ++i)
+    {
+        const auto x = (float) (peak * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
+        tone.left.push_back (x);
+        tone.right.push_back (x);
+    }
+    EXPECT_NEAR (integratedLoudness (tone), -23.0, 0.1);
+}
+
 // Four bars of each: every beat sounds, no two alike, each within 2 LU (EBU R128 integrated
 // loudness) of the default beat so that switching beats keeps the level, none more than 3 dB
 // louder (RMS), and the limiter taking at most 1 dB. The figures are printed.

@@ -13,6 +13,7 @@ packages=(
     ardour lilv-utils liblilv-dev sordi
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 zip
     sox time
+    libebur128-dev
     "$@"
 )
 

@@ -1,85 +1,22 @@
 // The library as every program carries it: each beat of beats/ built in, read, played on the
-// machine's own clock, sounding, unlike every other, and no louder than the default beat allows.
-#include "processor/BeatFile.h"
+// machine's own clock, sounding, unlike every other, and no louder than the default beat allows
+// (BeatLoudnessTests.cpp measures their loudness).
 #include "processor/BuiltInBeats.h"
-#include "processor/PluginProcessor.h"
-#include "pattern/StepEffects.h"
+#include "tests/beats/BeatPlaying.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace
 {
+using namespace beattest;
 const juce::File sourceDir (GREEL_SOURCE_DIR);
 
-struct Played
-{
-    std::vector<float> left, right;
-    float leastGain = 1.0f; // the limiter's gain at its lowest
-    float rms = 0.0f;
-};
-
-// Plays a machine state on its own clock for a number of bars at 44.1 kHz, in short blocks so
-// that the limiter's gain is seen at nearly every moment.
-Played play (const juce::MemoryBlock& state, int bars)
-{
-    GreelAudioProcessor machine;
-    machine.setStateInformation (state.getData(), (int) state.getSize());
-    for (const char* id : { "run", "sync" })
-    {
-        auto* p = machine.apvts.getParameter (id);
-        p->setValueNotifyingHost (juce::String (id) == "run" ? 1.0f : 0.0f);
-    }
-    const double tempo = machine.apvts.getRawParameterValue ("tempo")->load();
-    const int length = (int) machine.apvts.getRawParameterValue ("length")->load();
-    const double stepBeats = greel::rateBeats[(int) machine.apvts.getRawParameterValue ("rate")->load()];
-    const auto wanted = (size_t) std::llround (bars * length * stepBeats * 60.0 / tempo * 44100.0);
-
-    constexpr int block = 32;
-    machine.prepareToPlay (44100.0, block);
-    Played out;
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    while (out.left.size() < wanted)
-    {
-        machine.processBlock (buffer, midi);
-        out.left.insert (out.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
-        out.right.insert (out.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + block);
-        out.leastGain = std::min (out.leastGain, machine.limiter.gain);
-    }
-    double sum = 0.0;
-    for (size_t i = 0; i < out.left.size(); ++i)
-        sum += 0.5 * ((double) out.left[i] * out.left[i] + (double) out.right[i] * out.right[i]);
-    out.rms = (float) std::sqrt (sum / (double) out.left.size());
-    return out;
-}
-
-juce::MemoryBlock defaultState()
-{
-    GreelAudioProcessor machine;
-    juce::MemoryBlock state;
-    machine.getStateInformation (state);
-    return state;
-}
-
-std::vector<greel::Beat> readLibrary()
-{
-    std::vector<greel::Beat> beats;
-    for (const auto& source : greel::builtInBeats())
-    {
-        greel::Beat beat;
-        const auto problem = greel::readBeat (source.text, beat);
-        EXPECT_EQ (problem, "") << source.file;
-        beats.push_back (beat);
-    }
-    return beats;
-}
-
-float decibels (float ratio) { return 20.0f * std::log10 (ratio); }
 } // namespace
 
 TEST (BeatLibrary, EveryBeatFileIsBuiltInAsWritten)
@@ -157,8 +94,8 @@ TEST (BeatLibrary, TheManualsTableMatchesTheBeats)
 }
 
 // Four bars of each: every beat sounds, no two alike, none more than 3 dB louder (RMS) than the
-// default beat, none driving the limiter more than 3 dB down. The figures are printed.
-TEST (BeatLibrary, EveryBeatSoundsUnlikeTheOthersAndWithinTheDefaultsLoudness)
+// default beat, and the limiter taking at most 1 dB. The figures are printed.
+TEST (BeatLibrary, EveryBeatSoundsUnlikeTheOthers)
 {
     constexpr int bars = 4;
     const auto reference = play (defaultState(), bars);
@@ -167,16 +104,17 @@ TEST (BeatLibrary, EveryBeatSoundsUnlikeTheOthersAndWithinTheDefaultsLoudness)
     for (const auto& beat : beats)
         played.push_back (play (beat.state, bars));
 
-    std::cout << "beat                    RMS against the default beat's " << juce::String (decibels (reference.rms), 1)
-              << " dBFS, the limiter's deepest gain reduction\n";
+    std::cout << "beat                    against the default beat's " << juce::String (decibels (reference.rms), 1)
+              << " dBFS RMS, the limiter's deepest gain reduction\n";
     for (size_t i = 0; i < beats.size(); ++i)
     {
         const auto& p = played[i];
-        std::cout << juce::String (beats[i].name).paddedRight (' ', 24) << juce::String (decibels (p.rms / reference.rms), 1)
-                  << " dB   " << juce::String (std::max (0.0f, -decibels (p.leastGain)), 1) << " dB\n";
+        std::cout << juce::String (beats[i].name).paddedRight (' ', 24)
+                  << juce::String (decibels (p.rms / reference.rms), 1) << " dB   "
+                  << juce::String (std::max (0.0f, -decibels (p.leastGain)), 1) << " dB\n";
         EXPECT_GT (p.rms, 0.02f) << beats[i].name;
         EXPECT_LE (decibels (p.rms / reference.rms), 3.0f) << beats[i].name;
-        EXPECT_LE (-decibels (p.leastGain), 3.0f) << beats[i].name;
+        EXPECT_LE (-decibels (p.leastGain), 1.0f) << beats[i].name;
     }
 
     // Unlike: what one beat leaves over the other is at least a tenth of the louder's energy.
@@ -198,4 +136,66 @@ TEST (BeatLibrary, EveryBeatSoundsUnlikeTheOthersAndWithinTheDefaultsLoudness)
             }
             EXPECT_GT (difference, 0.1 * std::max (energyI, energyJ)) << beats[i].name << " and " << beats[j].name;
         }
+}
+
+namespace
+{
+// What a producer hears as the groove, whatever the host's tempo: the grid, where the kick, snare
+// and hat fall and with which effect, how late the swing pushes every second step, and which kit
+// plays them.
+struct Groove
+{
+    int rate = 0, steps = 0;
+    float swing = 0.0f;
+    int voices[3] {};
+    int hits[3][greel::numSteps] {}; // 0 for none, else 1 + the step's effect
+};
+
+Groove grooveOf (const juce::MemoryBlock& state)
+{
+    GreelAudioProcessor machine;
+    machine.setStateInformation (state.getData(), (int) state.getSize());
+    const auto value = [&] (const juce::String& id) { return machine.apvts.getRawParameterValue (id)->load(); };
+    Groove groove;
+    groove.rate = (int) value ("rate");
+    groove.steps = (int) value ("length");
+    groove.swing = value ("swing");
+    for (int t = 0; t < 3; ++t)
+    {
+        groove.voices[t] = (int) value (GreelAudioProcessor::tid ("voice", t));
+        for (int s = 0; s < greel::numSteps; ++s)
+            groove.hits[t][s] = machine.pattern.cell (t, s) > 0 ? 1 + machine.pattern.effect (t, s) : 0;
+    }
+    return groove;
+}
+
+// How far apart two grooves on one grid are: each kick, snare or hat step where they differ, each
+// of those three drums with another voice, and each 0.1 of swing counts one. Another grid is
+// another groove.
+float grooveDistance (const Groove& a, const Groove& b)
+{
+    if (a.rate != b.rate || a.steps != b.steps)
+        return 100.0f;
+    float distance = std::abs (a.swing - b.swing) * 10.0f;
+    for (int t = 0; t < 3; ++t)
+    {
+        distance += a.voices[t] != b.voices[t] ? 1.0f : 0.0f;
+        for (int s = 0; s < greel::numSteps; ++s)
+            distance += a.hits[t][s] != b.hits[t][s] ? 1.0f : 0.0f;
+    }
+    return distance;
+}
+} // namespace
+
+// Boom bap and the old Lo-fi hip-hop, the same steps and kit a notch softer and a little more swung,
+// stood 2 apart.
+TEST (BeatLibrary, NoTwoBeatsAreTheSameGroove)
+{
+    const auto beats = readLibrary();
+    std::vector<Groove> grooves;
+    for (const auto& beat : beats)
+        grooves.push_back (grooveOf (beat.state));
+    for (size_t i = 0; i < beats.size(); ++i)
+        for (size_t j = i + 1; j < beats.size(); ++j)
+            EXPECT_GE (grooveDistance (grooves[i], grooves[j]), 4.0f) << beats[i].name << " and " << beats[j].name;
 }

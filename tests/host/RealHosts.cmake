@@ -2,7 +2,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GREEL_LILV IMPORTED_TARGET lilv-0)
 if(GREEL_LILV_FOUND)
-    add_executable(lilv_host_tests LilvHostTests.cpp LilvBeatPresetTests.cpp)
+    add_executable(lilv_host_tests LilvHostTests.cpp LilvBeatPresetTests.cpp LilvPatchTests.cpp)
     target_link_libraries(lilv_host_tests PRIVATE greel_juce_test_main greel_shared GTest::gtest PkgConfig::GREEL_LILV)
     target_compile_definitions(lilv_host_tests PRIVATE GREEL_LV2_BUNDLE="$<TARGET_FILE_DIR:QVGreel_LV2>"
         GREEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -66,7 +66,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
     }
     const auto audioPorts = (uint32_t) (machine->getTotalNumInputChannels() + machine->getTotalNumOutputChannels());
     return new Instance { handle, *machine, greel::Lv2TimeReader (*map), audioPorts,
-                          std::make_unique<greel::Lv2PatchBridge> (*map, *machine, juceDescriptor().URI) };
+                          std::make_unique<greel::Lv2PatchBridge> (*map, machine->apvts, juceDescriptor().URI) };
 }
 
 void connectPort (LV2_Handle instance, uint32_t port, void* data)

@@ -53,7 +53,7 @@ struct SetEvent
 static_assert (sizeof (SetEvent) == 72, "a patch:Set event is 72 bytes, as the port's minimum size assumes");
 } // namespace
 
-Lv2PatchBridge::Lv2PatchBridge (const LV2_URID_Map& map, juce::AudioProcessor& processor, const juce::String& pluginUri)
+Lv2PatchBridge::Lv2PatchBridge (const LV2_URID_Map& map, juce::AudioProcessorValueTreeState& tree, const juce::String& pluginUri)
     : copy (copyBytes)
 {
     auto id = [&] (const char* uri) { return map.map (map.handle, uri); };
@@ -74,11 +74,13 @@ Lv2PatchBridge::Lv2PatchBridge (const LV2_URID_Map& map, juce::AudioProcessor& p
     pluginUrid = id (pluginUri.toRawUTF8());
 
     // The parameters' URIs are the ones JUCE writes into the bundle: the plug-in's, a colon, the id.
-    for (auto* p : processor.getParameters())
+    for (auto* p : tree.processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            parameters.push_back ({ id ((pluginUri + ":" + ranged->getParameterID()).toRawUTF8()), ranged });
+            if (auto* value = tree.getRawParameterValue (ranged->getParameterID()))
+                parameters.push_back ({ id ((pluginUri + ":" + ranged->getParameterID()).toRawUTF8()), ranged, value });
     std::sort (parameters.begin(), parameters.end(), [] (const Parameter& a, const Parameter& b) { return a.urid < b.urid; });
     owed.assign (parameters.size(), 0);
+    pending = std::vector<Pending> (parameters.size());
     startTimer (10);
 }
 
@@ -175,9 +177,11 @@ void Lv2PatchBridge::handle (const uint8_t* object, uint32_t size, bool isSet) n
     double value = 0.0;
     if (index < 0 || f.bodies[2] == nullptr || ! numeric (f.atoms[2], f.bodies[2], value))
         return;
-    const auto scope = queue.write (1);
-    if (scope.blockSize1 > 0)
-        sets[(size_t) scope.startIndex1] = { index, (float) std::clamp (value, -1.0e30, 1.0e30) };
+    const auto& p = parameters[(size_t) index];
+    const auto legal = p.parameter->convertFrom0to1 (p.parameter->convertTo0to1 ((float) std::clamp (value, -1.0e30, 1.0e30)));
+    p.value->store (legal);
+    pending[(size_t) index].value.store (legal);
+    pending[(size_t) index].waiting.store (true);
 }
 
 const LV2_Atom_Sequence* Lv2PatchBridge::take (const LV2_Atom_Sequence* input) noexcept
@@ -245,7 +249,6 @@ void Lv2PatchBridge::answer (LV2_Atom_Sequence* output, uint32_t capacity) noexc
             continue;
         if (end + sizeof (SetEvent) > capacity)
             break;
-        const auto* p = parameters[i].parameter;
         SetEvent set {};
         set.event.time.frames = frame;
         set.event.body = { (uint32_t) (sizeof (SetEvent) - sizeof (LV2_Atom_Event)), objectType };
@@ -253,7 +256,7 @@ void Lv2PatchBridge::answer (LV2_Atom_Sequence* output, uint32_t capacity) noexc
         set.propertyKey = { propertyKey, 0, { sizeof (LV2_URID), uridType } };
         set.property = parameters[i].urid;
         set.valueKey = { valueKey, 0, { sizeof (float), floatType } };
-        set.value = p->convertFrom0to1 (p->getValue());
+        set.value = parameters[i].value->load();
         std::memcpy (body + end, &set, sizeof (set));
         end += sizeof (set);
         owed[i] = 0;
@@ -263,15 +266,11 @@ void Lv2PatchBridge::answer (LV2_Atom_Sequence* output, uint32_t capacity) noexc
 
 void Lv2PatchBridge::applyPending()
 {
-    const auto scope = queue.read (queue.getNumReady());
-    auto apply = [this] (int start, int count) {
-        for (int i = start; i < start + count; ++i)
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (pending[i].waiting.exchange (false))
         {
-            auto* p = parameters[(size_t) sets[(size_t) i].index].parameter;
-            p->setValueNotifyingHost (p->convertTo0to1 (sets[(size_t) i].value));
+            auto* p = parameters[i].parameter;
+            p->setValueNotifyingHost (p->convertTo0to1 (pending[i].value.load()));
         }
-    };
-    apply (scope.startIndex1, scope.blockSize1);
-    apply (scope.startIndex2, scope.blockSize2);
 }
 } // namespace greel

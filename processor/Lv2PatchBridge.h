@@ -5,7 +5,6 @@
 #include <lv2/atom/atom.h>
 #include <lv2/urid/urid.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -15,13 +14,14 @@ namespace greel
 // An LV2 host's own way to reach the parameters: patch:Set and patch:Get on the atom ports.
 // JUCE's wrapper would apply a patch:Set on the audio thread through the parameters' listeners
 // (which lock), and never answers a patch:Get. So the block's patch messages are taken out before
-// JUCE sees the block: a set travels to the message thread through a lock-free queue and is applied
-// there (JUCE then tells the host the value it took); the values asked for, and all of them after
-// a state or preset is restored, are written to the notify port after JUCE's own messages.
+// JUCE sees the block. A set takes effect in its own block through the value the machine reads,
+// and waits in a slot of its parameter (the latest wins) for the message thread, which sets the
+// parameter itself (JUCE then tells the host the value it took). The values asked for, and all of
+// them after a state or preset is restored, are written to the notify port after JUCE's messages.
 class Lv2PatchBridge : private juce::Timer
 {
 public:
-    Lv2PatchBridge (const LV2_URID_Map& map, juce::AudioProcessor& processor, const juce::String& pluginUri);
+    Lv2PatchBridge (const LV2_URID_Map& map, juce::AudioProcessorValueTreeState& parameters, const juce::String& pluginUri);
     ~Lv2PatchBridge() override;
 
     // Audio thread, before JUCE's block: handles the block's patch messages and returns the
@@ -36,7 +36,7 @@ public:
     // Any thread: every value is told at the next block.
     void announceAll() noexcept { announceEverything.store (true); }
 
-    // Message thread: applies the sets the audio thread handed over (the timer calls it).
+    // Message thread: sets the parameters the host set (the timer calls it).
     void applyPending();
 
 private:
@@ -44,11 +44,12 @@ private:
     {
         LV2_URID urid;
         juce::RangedAudioParameter* parameter;
+        std::atomic<float>* value; // what the machine reads
     };
-    struct Set
+    struct Pending
     {
-        int index;
-        float value;
+        std::atomic<float> value { 0.0f };
+        std::atomic<bool> waiting { false };
     };
 
     struct Fields;
@@ -63,8 +64,7 @@ private:
     std::vector<Parameter> parameters; // sorted by URID
     std::vector<uint8_t> owed;         // audio thread only: values to tell the host
     std::atomic<bool> announceEverything { true };
-    juce::AbstractFifo queue { 256 };
-    std::array<Set, 256> sets {};
+    std::vector<Pending> pending;
     std::vector<uint8_t> copy;         // the block without its patch messages, for JUCE
 
     LV2_URID sequenceType, objectType, blankType, uridType, boolType, intType, longType, floatType, doubleType;

@@ -157,6 +157,22 @@ JalvSession::JalvSession (const std::vector<std::string>& hostCommand)
     jack_set_timebase_callback (jack->client, 0, &Jack::timebase, jack.get());
     jack_activate (jack->client);
 
+    // Rolling, with the bar and beat, before the host starts: jalv tells the plug-in the transport
+    // only when it changes, so its first message must hold the whole position.
+    jack_transport_locate (jack->client, 0);
+    jack_transport_start (jack->client);
+    for (const auto until = Clock::now() + std::chrono::seconds (10);; std::this_thread::sleep_for (std::chrono::milliseconds (10)))
+    {
+        jack_position_t position;
+        if (jack_transport_query (jack->client, &position) == JackTransportRolling && (position.valid & JackPositionBBT) != 0)
+            break;
+        if (Clock::now() > until)
+        {
+            problem = "the transport did not roll";
+            return;
+        }
+    }
+
     int pipeEnds[2];
     if (pipe (pipeEnds) != 0)
     {
@@ -167,7 +183,7 @@ JalvSession::JalvSession (const std::vector<std::string>& hostCommand)
     close (pipeEnds[0]);
     console = pipeEnds[1];
 
-    // The plug-in's outputs appear once the host has loaded it; the transport rolls from then.
+    // The plug-in's outputs appear once the host has loaded it.
     for (const auto until = Clock::now() + std::chrono::seconds (30); Clock::now() < until && ! hostEnded();)
     {
         const char** ports = jack_get_ports (jack->client, "audio_out_[12]$", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
@@ -179,11 +195,7 @@ JalvSession::JalvSession (const std::vector<std::string>& hostCommand)
         }
         jack_free (ports);
         if (both)
-        {
-            jack_transport_locate (jack->client, 0);
-            jack_transport_start (jack->client);
             return;
-        }
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
     problem = "the host's plug-in did not come up: " + output();

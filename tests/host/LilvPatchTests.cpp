@@ -167,6 +167,24 @@ TEST (LilvPatch, ASetInEveryNumericTypeTakesEffect)
     EXPECT_TRUE (host.waitFor ("mute2", 1.0f));
     host.setBool ("mute2", false);
     EXPECT_TRUE (host.waitFor ("mute2", 0.0f));
+
+    // The parameters themselves follow on the plug-in's message thread: a state the host saves
+    // soon after holds the values set.
+    PatchHost other;
+    ASSERT_NE (other.lv2.instance, nullptr);
+    bool kept = false;
+    for (int i = 0; i < 300 && ! kept; ++i)
+    {
+        StateString saved { &host.w.urids, {} };
+        host.lv2.state()->save (lilv_instance_get_handle (host.lv2.instance), &StateString::store, &saved, 0, host.w.features);
+        juce::MemoryBlock bytes;
+        bytes.fromBase64Encoding (saved.text);
+        restore (other.w, other.lv2, bytes);
+        other.run();
+        kept = other.told["tempo"] == 220.0f && other.told["length"] == 8.0f && other.told["lvl2"] == -30.0f;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    EXPECT_TRUE (kept);
 }
 
 // A set reaches the sound: the kick muted by a set is silent, and a note in the same block as the

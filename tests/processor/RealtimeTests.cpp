@@ -302,14 +302,14 @@ TEST (Realtime, Lv2PositionsNeitherAllocateNorLock)
 
 // The LV2 build's patch messages on the audio thread: sets in every numeric type, gets of one value
 // and of all, hostile sets, and a note beside them for JUCE, with the answers written after the
-// block; nothing allocated or locked. The sets take effect once the message thread applies them.
+// block; nothing allocated or locked. The parameters themselves follow on the message thread.
 TEST (Realtime, Lv2PatchMessagesNeitherAllocateNorLock)
 {
     ASSERT_NO_FATAL_FAILURE (watchThisThread());
 
     Rig rig (48000.0, 256);
     lv2test::Urids urids;
-    greel::Lv2PatchBridge bridge (urids.map, rig.machine, "urn:greel:machine");
+    greel::Lv2PatchBridge bridge (urids.map, rig.machine.apvts, "urn:greel:machine");
     lv2test::Sequence atoms (urids);
     alignas (8) uint8_t output[1 << 14] {};
     auto* out = reinterpret_cast<LV2_Atom_Sequence*> (output);
@@ -359,8 +359,9 @@ TEST (Realtime, Lv2PatchMessagesNeitherAllocateNorLock)
         bridge.answer (out, sizeof (output) - sizeof (LV2_Atom));
         watching = false;
 
-        // JUCE is handed the note alone.
+        // JUCE is handed the note alone, and the machine plays the block at the tempo just set.
         ASSERT_EQ (forJuce->atom.size, sizeof (LV2_Atom_Sequence_Body) + sizeof (LV2_Atom_Event) + 8);
+        ASSERT_EQ (rig.machine.apvts.getRawParameterValue ("tempo")->load(), 90.0f + (float) (block % 50));
         LV2_ATOM_SEQUENCE_FOREACH (out, event)
             ++told;
         if (block % 20 == 0)
@@ -376,6 +377,7 @@ TEST (Realtime, Lv2PatchMessagesNeitherAllocateNorLock)
     EXPECT_EQ (rig.machine.apvts.getRawParameterValue ("length")->load(), 4.0f + 199 % 12);
     EXPECT_EQ (rig.machine.apvts.getRawParameterValue ("tone2")->load(), 1.0f);
     EXPECT_EQ (rig.machine.apvts.getRawParameterValue ("mute3")->load(), 1.0f);
+    EXPECT_EQ (rig.machine.apvts.getParameter ("tempo")->convertFrom0to1 (rig.machine.apvts.getParameter ("tempo")->getValue()), 90.0f + 199 % 50);
 }
 
 // The standalone program's audio callback around block processing: the transport handed to the

@@ -25,18 +25,20 @@ T load (const uint8_t* at) noexcept
 uint64_t padded (uint64_t size) noexcept { return (size + 7u) & ~uint64_t { 7 }; }
 
 // Calls visit (event, body, offset) for each whole event of a sequence's body of the given size;
-// a size that runs past the body ends the walk.
+// a size that runs past the body ends the walk, and then the sequence is not whole.
 template <typename Visit>
-void forEachEvent (const uint8_t* body, uint64_t size, Visit&& visit) noexcept
+bool forEachEvent (const uint8_t* body, uint64_t size, Visit&& visit) noexcept
 {
-    for (uint64_t at = sizeof (LV2_Atom_Sequence_Body); at + sizeof (LV2_Atom_Event) <= size;)
+    uint64_t at = sizeof (LV2_Atom_Sequence_Body);
+    while (at + sizeof (LV2_Atom_Event) <= size)
     {
         const auto event = load<LV2_Atom_Event> (body + at);
         if (event.body.size > size - at - sizeof (LV2_Atom_Event))
-            return;
+            return false;
         visit (event, body + at + sizeof (LV2_Atom_Event), at);
         at += sizeof (LV2_Atom_Event) + padded (event.body.size);
     }
+    return at >= size;
 }
 
 // One patch:Set of a float, laid out as a sequence holds it.
@@ -200,16 +202,17 @@ const LV2_Atom_Sequence* Lv2PatchBridge::take (const LV2_Atom_Sequence* input) n
     };
 
     bool any = false;
-    forEachEvent (body, input->atom.size, [&] (const LV2_Atom_Event& e, const uint8_t* object, uint64_t) {
+    const bool whole = forEachEvent (body, input->atom.size, [&] (const LV2_Atom_Event& e, const uint8_t* object, uint64_t) {
         if (! isPatch (e, object))
             return;
         any = true;
         handle (object, e.body.size, load<LV2_Atom_Object_Body> (object).otype == setType);
     });
-    if (! any)
+    if (! any && whole)
         return input;
 
-    // JUCE gets the rest of the block: its own handling of a set would lock on the audio thread.
+    // JUCE gets the rest of the block (its own handling of a set would lock on the audio thread),
+    // and of a sequence whose sizes lie only the whole events: it would believe the sizes.
     auto* out = copy.data();
     auto header = load<LV2_Atom_Sequence> (reinterpret_cast<const uint8_t*> (input));
     uint64_t used = sizeof (LV2_Atom_Sequence_Body);

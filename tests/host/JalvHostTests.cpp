@@ -46,7 +46,7 @@ float loudest (const std::vector<float>& samples)
 struct Takes
 {
     std::vector<std::vector<float>> recordings;
-    juce::String output, problem;
+    juce::String output, problem, server;
 };
 
 Takes withHost (const std::vector<std::string>& command, const std::function<void (JalvSession&, Takes&)>& play)
@@ -59,6 +59,7 @@ Takes withHost (const std::vector<std::string>& command, const std::function<voi
         if (session.ready())
             play (session, takes);
         takes.output = session.output();
+        takes.server = session.serverLog();
         takes.problem = session.problem;
         if (! session.hostEnded())
             return takes;
@@ -95,7 +96,8 @@ TEST (JalvHost, ParametersSetWithDashCChangeTheSound)
     });
     ASSERT_EQ (plain.problem, "");
     ASSERT_EQ (plain.recordings.size(), 1u);
-    EXPECT_GT (loudest (plain.recordings[0]), 0.1f);
+    EXPECT_EQ (plain.recordings[0].size(), 96000u);
+    EXPECT_GT (loudest (plain.recordings[0]), 0.1f) << plain.output << plain.server;
 
     const auto muted = withHost (jalvWithEveryTrackMuted(), [] (JalvSession& jalv, Takes& takes) {
         takes.recordings.push_back (jalv.record (2.0));
@@ -119,7 +121,7 @@ TEST (JalvHost, APresetChosenOnTheConsoleChangesTheMachine)
     ASSERT_EQ (takes.problem, "");
     ASSERT_EQ (takes.recordings.size(), 2u);
     EXPECT_EQ (loudest (takes.recordings[0]), 0.0f);
-    EXPECT_GT (loudest (takes.recordings[1]), 0.1f);
+    EXPECT_GT (loudest (takes.recordings[1]), 0.1f) << takes.output << takes.server;
     EXPECT_FALSE (takes.output.contains ("error")) << takes.output;
 }
 

@@ -134,7 +134,9 @@ JalvSession::JalvSession (const std::vector<std::string>& hostCommand)
     const std::vector<std::string> env { "JACK_DEFAULT_SERVER=" + name, "JACK_NO_AUDIO_RESERVATION=1",
                                          "LV2_PATH=" + dir.getChildFile ("lv2").getFullPathName().toStdString() };
 
-    server = spawn ({ "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", std::to_string (rate), "-p", "256" },
+    // A client slow on a loaded machine (the plug-in's first blocks) would be thrown out after
+    // JACK's default half second, and the host would play on unheard.
+    server = spawn ({ "jackd", "--no-realtime", "-t", "5000", "-n", name, "-d", "dummy", "-r", std::to_string (rate), "-p", "256" },
                     dir.getChildFile ("jackd.log"), -1, env);
     // Until the server answers, each try would print JACK's complaint.
     jack_set_error_function ([] (const char*) {});
@@ -232,6 +234,8 @@ std::vector<float> JalvSession::record (double seconds)
 }
 
 juce::String JalvSession::output() const { return folder.getFile().getChildFile ("host.log").loadFileAsString(); }
+
+juce::String JalvSession::serverLog() const { return folder.getFile().getChildFile ("jackd.log").loadFileAsString(); }
 
 bool JalvSession::hostEnded()
 {

@@ -28,8 +28,9 @@ public:
     // The next seconds of the plug-in's output, left and right added.
     std::vector<float> record (double seconds);
 
-    // What the host printed so far.
+    // What the host and the JACK server printed so far.
     juce::String output() const;
+    juce::String serverLog() const;
 
     // The host ended by itself (a crash, or it refused to start).
     bool hostEnded();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
@@ -185,18 +186,19 @@ JalvSession::JalvSession (const std::vector<std::string>& hostCommand)
     close (pipeEnds[0]);
     console = pipeEnds[1];
 
-    // The plug-in's outputs appear once the host has loaded it.
+    // The plug-in's outputs appear once the host has loaded it, and take connections once the
+    // host's client is active.
     for (const auto until = Clock::now() + std::chrono::seconds (30); Clock::now() < until && ! hostEnded();)
     {
         const char** ports = jack_get_ports (jack->client, "audio_out_[12]$", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-        const bool both = ports != nullptr && ports[0] != nullptr && ports[1] != nullptr;
-        if (both)
+        bool connected = ports != nullptr && ports[0] != nullptr && ports[1] != nullptr;
+        for (int c = 0; connected && c < 2; ++c)
         {
-            jack_connect (jack->client, ports[0], jack_port_name (jack->in[0]));
-            jack_connect (jack->client, ports[1], jack_port_name (jack->in[1]));
+            const int status = jack_connect (jack->client, ports[c], jack_port_name (jack->in[c]));
+            connected = status == 0 || status == EEXIST;
         }
         jack_free (ports);
-        if (both)
+        if (connected)
             return;
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }

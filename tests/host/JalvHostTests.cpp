@@ -23,14 +23,33 @@ namespace
 const std::string uri = "https://pellmore.audio/plugins/qv-greel";
 const std::string trap = uri + "/beats/trap";
 
+// jalv's console, its dump (-d) line by line, so that the session sees when it runs the plug-in.
+std::vector<std::string> jalv (std::vector<std::string> options)
+{
+    options.insert (options.begin(), { "stdbuf", "-oL", "jalv", "-s", "-d" });
+    options.push_back (uri);
+    return options;
+}
+
 // Every track muted on jalv's command line.
 std::vector<std::string> jalvWithEveryTrackMuted()
 {
-    std::vector<std::string> command { "jalv", "-s" };
+    std::vector<std::string> command;
     for (int t = 0; t < 8; ++t)
         command.insert (command.end(), { "-c", "qv_greel_mute" + std::to_string (t) + "=1" });
-    command.push_back (uri);
-    return command;
+    return jalv (command);
+}
+
+// Until jalv has told the plug-in that the transport rolls (it tells a change only).
+bool rolling (JalvSession& session)
+{
+    for (int i = 0; i < 400; ++i)
+    {
+        if (session.output().contains ("time:speed \"1.0\""))
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return false;
 }
 
 float loudest (const std::vector<float>& samples)
@@ -91,16 +110,18 @@ std::map<juce::String, float> toldToTheUi (const juce::String& dump)
 // The default beat sounds on the rolling transport; with every track muted by -c it is silent.
 TEST (JalvHost, ParametersSetWithDashCChangeTheSound)
 {
-    const auto plain = withHost ({ "jalv", "-s", uri }, [] (JalvSession& jalv, Takes& takes) {
-        takes.recordings.push_back (jalv.record (2.0));
+    const auto plain = withHost (jalv ({}), [] (JalvSession& session, Takes& takes) {
+        if (rolling (session))
+            takes.recordings.push_back (session.record (2.0));
     });
     ASSERT_EQ (plain.problem, "");
     ASSERT_EQ (plain.recordings.size(), 1u);
     EXPECT_EQ (plain.recordings[0].size(), 96000u);
     EXPECT_GT (loudest (plain.recordings[0]), 0.1f) << plain.output << plain.server;
 
-    const auto muted = withHost (jalvWithEveryTrackMuted(), [] (JalvSession& jalv, Takes& takes) {
-        takes.recordings.push_back (jalv.record (2.0));
+    const auto muted = withHost (jalvWithEveryTrackMuted(), [] (JalvSession& session, Takes& takes) {
+        if (rolling (session))
+            takes.recordings.push_back (session.record (2.0));
     });
     ASSERT_EQ (muted.problem, "");
     ASSERT_EQ (muted.recordings.size(), 1u);
@@ -112,11 +133,13 @@ TEST (JalvHost, ParametersSetWithDashCChangeTheSound)
 // every track unmuted, and the beat sounds.
 TEST (JalvHost, APresetChosenOnTheConsoleChangesTheMachine)
 {
-    const auto takes = withHost (jalvWithEveryTrackMuted(), [] (JalvSession& jalv, Takes& t) {
-        t.recordings.push_back (jalv.record (1.0));
-        jalv.type ("preset " + trap);
-        jalv.record (0.5);
-        t.recordings.push_back (jalv.record (2.0));
+    const auto takes = withHost (jalvWithEveryTrackMuted(), [] (JalvSession& session, Takes& t) {
+        if (! rolling (session))
+            return;
+        t.recordings.push_back (session.record (1.0));
+        session.type ("preset " + trap);
+        session.record (0.5);
+        t.recordings.push_back (session.record (2.0));
     });
     ASSERT_EQ (takes.problem, "");
     ASSERT_EQ (takes.recordings.size(), 2u);
@@ -129,10 +152,17 @@ TEST (JalvHost, APresetChosenOnTheConsoleChangesTheMachine)
 // the plug-in tells it every value, the preset's and the one set.
 TEST (JalvHost, TheGenericUiIsToldTheMachinesValues)
 {
-    const auto takes = withHost ({ "xvfb-run", "-a", "jalv.gtk3", "-g", "-d", "-p", trap, "-c", "qv_greel_swing=0.5", uri },
-                                 [] (JalvSession& jalv, Takes&) {
-                                     for (int i = 0; i < 200 && toldToTheUi (jalv.output())["swing"] != 0.5f; ++i)
+    // jalv.gtk3 prints its dump as its UI takes the messages in, a batch at each update (line by
+    // line, so that the file shows it at once): the session waits until every value has come.
+    const auto takes = withHost ({ "xvfb-run", "-a", "stdbuf", "-oL", "jalv.gtk3", "-g", "-d", "-p", trap, "-c", "qv_greel_swing=0.5", uri },
+                                 [] (JalvSession& session, Takes&) {
+                                     for (int i = 0; i < 400; ++i)
+                                     {
+                                         auto told = toldToTheUi (session.output());
+                                         if (told.size() == 73 && told["swing"] == 0.5f)
+                                             return;
                                          std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                                     }
                                  });
     ASSERT_EQ (takes.problem, "");
     const auto told = toldToTheUi (takes.output);

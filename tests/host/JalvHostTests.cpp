@@ -40,6 +40,25 @@ std::vector<std::string> jalvWithEveryTrackMuted()
     return jalv (command);
 }
 
+float loudest (const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (auto s : samples)
+        peak = std::max (peak, std::abs (s));
+    return peak;
+}
+
+// Two seconds of the plug-in's output, taken again (up to three times) while silent: on a loaded
+// machine jalv's process has been seen to stall for seconds after its first cycle (the next
+// position it tells jumps by as much), and JACK plays silence for it meanwhile.
+std::vector<float> soundingTake (JalvSession& session)
+{
+    std::vector<float> take;
+    for (int i = 0; i < 3 && loudest (take) == 0.0f; ++i)
+        take = session.record (2.0);
+    return take;
+}
+
 // Until jalv has told the plug-in that the transport rolls (it tells a change only).
 bool rolling (JalvSession& session)
 {
@@ -52,20 +71,13 @@ bool rolling (JalvSession& session)
     return false;
 }
 
-float loudest (const std::vector<float>& samples)
-{
-    float peak = 0.0f;
-    for (auto s : samples)
-        peak = std::max (peak, std::abs (s));
-    return peak;
-}
-
 // Runs what a test does with a session; a session whose host died by itself (or never came up
 // because it died) is run afresh, up to three times. Returns the session's takes.
 struct Takes
 {
     std::vector<std::vector<float>> recordings;
     juce::String output, problem, server;
+    int connections = 0;
 };
 
 Takes withHost (const std::vector<std::string>& command, const std::function<void (JalvSession&, Takes&)>& play)
@@ -79,6 +91,7 @@ Takes withHost (const std::vector<std::string>& command, const std::function<voi
             play (session, takes);
         takes.output = session.output();
         takes.server = session.serverLog();
+        takes.connections = session.connections();
         takes.problem = session.problem;
         if (! session.hostEnded())
             return takes;
@@ -112,12 +125,12 @@ TEST (JalvHost, ParametersSetWithDashCChangeTheSound)
 {
     const auto plain = withHost (jalv ({}), [] (JalvSession& session, Takes& takes) {
         if (rolling (session))
-            takes.recordings.push_back (session.record (2.0));
+            takes.recordings.push_back (soundingTake (session));
     });
     ASSERT_EQ (plain.problem, "");
     ASSERT_EQ (plain.recordings.size(), 1u);
     EXPECT_EQ (plain.recordings[0].size(), 96000u);
-    EXPECT_GT (loudest (plain.recordings[0]), 0.1f) << plain.output << plain.server;
+    EXPECT_GT (loudest (plain.recordings[0]), 0.1f) << plain.output << plain.server << "connections: " << plain.connections;
 
     const auto muted = withHost (jalvWithEveryTrackMuted(), [] (JalvSession& session, Takes& takes) {
         if (rolling (session))
@@ -138,8 +151,7 @@ TEST (JalvHost, APresetChosenOnTheConsoleChangesTheMachine)
             return;
         t.recordings.push_back (session.record (1.0));
         session.type ("preset " + trap);
-        session.record (0.5);
-        t.recordings.push_back (session.record (2.0));
+        t.recordings.push_back (soundingTake (session));
     });
     ASSERT_EQ (takes.problem, "");
     ASSERT_EQ (takes.recordings.size(), 2u);

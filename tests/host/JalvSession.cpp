@@ -235,6 +235,11 @@ std::vector<float> JalvSession::record (double seconds)
     return { jack->taken.begin(), jack->taken.begin() + (long) jack->written.load() };
 }
 
+int JalvSession::connections() const
+{
+    return jack->client == nullptr ? 0 : jack_port_connected (jack->in[0]) + jack_port_connected (jack->in[1]);
+}
+
 juce::String JalvSession::output() const { return folder.getFile().getChildFile ("host.log").loadFileAsString(); }
 
 juce::String JalvSession::serverLog() const { return folder.getFile().getChildFile ("jackd.log").loadFileAsString(); }

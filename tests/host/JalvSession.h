@@ -28,6 +28,9 @@ public:
     // The next seconds of the plug-in's output, left and right added.
     std::vector<float> record (double seconds);
 
+    // How many of the plug-in's outputs the recorder hears now.
+    int connections() const;
+
     // What the host and the JACK server printed so far.
     juce::String output() const;
     juce::String serverLog() const;

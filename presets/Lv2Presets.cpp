@@ -17,30 +17,20 @@ juce::String literal (const juce::String& text)
 {
     return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
 }
-
-juce::String presetHead (const juce::String& file, const Beat& beat)
-{
-    return "<" + lv2BeatPresetUri (file) + ">\n"
-           "\ta pset:Preset ;\n"
-           "\tlv2:appliesTo <" + pluginUri + "> ;\n"
-           "\trdfs:label " + literal (beat.name) + " ;\n";
-}
 } // namespace
 
 juce::String lv2BeatPresetUri (const juce::String& file) { return pluginUri + "/beats/" + file; }
 
-juce::String lv2BeatPreset (const juce::String& file, const Beat& beat)
-{
-    return juce::String (prefixes) + "\n" + presetHead (file, beat)
-           + "\trdfs:comment " + literal (beat.about) + " ;\n"
-           "\tstate:state [\n"
-           "\t\t<" + pluginUri + ":StateString> \"" + beat.state.toBase64Encoding() + "\"\n"
-           "\t] .\n";
-}
-
 juce::String lv2BeatManifestEntry (const juce::String& file, const Beat& beat)
 {
-    return presetHead (file, beat) + "\trdfs:seeAlso <beats/" + file + ".ttl> .\n\n";
+    return "<" + lv2BeatPresetUri (file) + ">\n"
+           "\ta pset:Preset ;\n"
+           "\tlv2:appliesTo <" + pluginUri + "> ;\n"
+           "\trdfs:label " + literal (beat.name) + " ;\n"
+           "\trdfs:comment " + literal (beat.about) + " ;\n"
+           "\tstate:state [\n"
+           "\t\t<" + pluginUri + ":StateString> \"" + beat.state.toBase64Encoding() + "\"\n"
+           "\t] .\n\n";
 }
 
 juce::String lv2BeatManifestHead()

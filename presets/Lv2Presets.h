@@ -8,11 +8,10 @@ namespace greel
 // lasting part of the preset's URI.
 juce::String lv2BeatPresetUri (const juce::String& file);
 
-// The Turtle file of the preset (beats/<file>.ttl in the bundle): the beat's whole state as the
-// plug-in's LV2 state interface stores it: the state block as text under the StateString key.
-juce::String lv2BeatPreset (const juce::String& file, const Beat& beat);
-
-// What the bundle's manifest says of the preset, so that hosts list it without reading the file.
+// The preset's entry in the bundle's manifest: its name, and the beat's whole state as the
+// plug-in's LV2 state interface stores it (the state block as text under the StateString key).
+// The state is in the manifest itself, not in a file of its own: jalv 1.6.6 applies a preset from
+// what it loaded at start-up and never reads a preset's rdfs:seeAlso file.
 juce::String lv2BeatManifestEntry (const juce::String& file, const Beat& beat);
 
 // The manifest's lines before the entries: prefixes, and the StateString key described.

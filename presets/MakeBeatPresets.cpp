@@ -1,7 +1,6 @@
 // Makes every format's presets from the beat files named on the command line (the build runs it on
 // beats/*.beat):
-//   OUT/lv2/manifest.ttl    the presets' entries for the LV2 bundle's manifest
-//   OUT/lv2/beats/F.ttl     each beat's LV2 preset, F its file name without ".beat"
+//   OUT/lv2/manifest.ttl    the beats' LV2 presets, for the bundle's manifest
 //   OUT/vst3/NAME.vstpreset each beat's VST3 preset, named as the beat
 // A beat file the reader refuses, or a name used twice, fails the build with the reason.
 #include "presets/Lv2Presets.h"
@@ -57,8 +56,7 @@ int main (int argc, char** argv)
             return fail (source.getFullPathName() + ": another preset is named '" + beat.name + "' too");
 
         const auto preset = greel::vstPresetFile (classId, beat.state);
-        if (! write (out.getChildFile ("lv2/beats/" + file + ".ttl"), greel::lv2BeatPreset (file, beat))
-            || ! write (out.getChildFile ("vst3/" + beat.name + ".vstpreset"), preset.getData(), preset.getSize()))
+        if (! write (out.getChildFile ("vst3/" + beat.name + ".vstpreset"), preset.getData(), preset.getSize()))
             return fail ("cannot write into " + out.getFullPathName());
         manifest << greel::lv2BeatManifestEntry (file, beat);
     }

@@ -3,6 +3,7 @@
 // it after its block, so each block's atom input is read here first and handed to the machine; the
 // rest is JUCE's. JUCE's entry points are compiled under other names (processor/CMakeLists.txt), and
 // these wrap them: the host holds an Instance, and JUCE gets its own handle back everywhere.
+#include "processor/Lv2PatchBridge.h"
 #include "processor/Lv2TimeReader.h"
 #include "processor/PluginProcessor.h"
 
@@ -26,8 +27,10 @@ struct Instance
     LV2_Handle juce;
     GreelAudioProcessor& machine;
     greel::Lv2TimeReader reader;
-    uint32_t atomPort; // JUCE numbers the atom input after the audio ports
+    uint32_t atomPort; // JUCE numbers the atom input after the audio ports, the notify port next
+    std::unique_ptr<greel::Lv2PatchBridge> patches;
     const LV2_Atom_Sequence* atoms = nullptr;
+    LV2_Atom_Sequence* notify = nullptr;
 };
 
 const LV2_Descriptor& juceDescriptor()
@@ -62,7 +65,8 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
         return nullptr;
     }
     const auto audioPorts = (uint32_t) (machine->getTotalNumInputChannels() + machine->getTotalNumOutputChannels());
-    return new Instance { handle, *machine, greel::Lv2TimeReader (*map), audioPorts };
+    return new Instance { handle, *machine, greel::Lv2TimeReader (*map), audioPorts,
+                          std::make_unique<greel::Lv2PatchBridge> (*map, machine->apvts, juceDescriptor().URI) };
 }
 
 void connectPort (LV2_Handle instance, uint32_t port, void* data)
@@ -70,6 +74,8 @@ void connectPort (LV2_Handle instance, uint32_t port, void* data)
     auto& self = *static_cast<Instance*> (instance);
     if (port == self.atomPort)
         self.atoms = static_cast<const LV2_Atom_Sequence*> (data);
+    if (port == self.atomPort + 1)
+        self.notify = static_cast<LV2_Atom_Sequence*> (data);
     juceDescriptor().connect_port (self.juce, port, data);
 }
 
@@ -79,13 +85,26 @@ void activate (LV2_Handle instance)
         juceDescriptor().activate (juceHandle (instance));
 }
 
+// JUCE runs the block without its patch messages, and the values owed to the host follow its own.
+void runJuce (Instance& self, uint32_t samples)
+{
+    const auto* forJuce = self.patches->take (self.atoms);
+    if (forJuce != self.atoms)
+        juceDescriptor().connect_port (self.juce, self.atomPort, const_cast<LV2_Atom_Sequence*> (forJuce));
+    const auto room = self.notify != nullptr ? self.notify->atom.size : 0u;
+    juceDescriptor().run (self.juce, samples);
+    if (forJuce != self.atoms)
+        juceDescriptor().connect_port (self.juce, self.atomPort, const_cast<LV2_Atom_Sequence*> (self.atoms));
+    self.patches->answer (self.notify, room);
+}
+
 // The machine takes the block's transport message before JUCE runs it. A later change may run
 // the machine here directly, past JUCE's per-block work: everything it needs is in Instance.
 void run (LV2_Handle instance, uint32_t samples)
 {
     auto& self = *static_cast<Instance*> (instance);
     self.machine.hostPosition.receive (self.reader.read (self.atoms), (int) samples);
-    juceDescriptor().run (self.juce, samples);
+    runJuce (self, samples);
 }
 
 void deactivate (LV2_Handle instance)
@@ -97,6 +116,7 @@ void deactivate (LV2_Handle instance)
 void cleanup (LV2_Handle instance)
 {
     std::unique_ptr<Instance> self (static_cast<Instance*> (instance));
+    self->patches.reset(); // it reaches the parameters until it stops
     juceDescriptor().cleanup (self->juce);
 }
 
@@ -111,7 +131,10 @@ const LV2_State_Interface stateInterface {
         return juceState()->save (juceHandle (instance), store, handle, flags, features);
     },
     [] (LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t flags, const LV2_Feature* const* features) {
-        return juceState()->restore (juceHandle (instance), retrieve, handle, flags, features);
+        const auto status = juceState()->restore (juceHandle (instance), retrieve, handle, flags, features);
+        // A preset or project changed the values the host shows.
+        static_cast<Instance*> (instance)->patches->announceAll();
+        return status;
     }
 };
 

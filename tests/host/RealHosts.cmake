@@ -2,7 +2,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GREEL_LILV IMPORTED_TARGET lilv-0)
 if(GREEL_LILV_FOUND)
-    add_executable(lilv_host_tests LilvHostTests.cpp LilvBeatPresetTests.cpp)
+    add_executable(lilv_host_tests LilvHostTests.cpp LilvBeatPresetTests.cpp LilvPatchTests.cpp)
     target_link_libraries(lilv_host_tests PRIVATE greel_juce_test_main greel_shared GTest::gtest PkgConfig::GREEL_LILV)
     target_compile_definitions(lilv_host_tests PRIVATE GREEL_LV2_BUNDLE="$<TARGET_FILE_DIR:QVGreel_LV2>"
         GREEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -28,3 +28,11 @@ target_compile_definitions(ardour_host_tests PRIVATE
     GREEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(ardour_host_tests QVGreel_VST3 QVGreel_LV2 QVGreel_Beats)
 gtest_discover_tests(ardour_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
+# jalv 1.6.6 (package jalv) and its generic UI on a private JACK server driven by a client of the
+# tests' own. Fails when jalv or JACK is missing.
+add_executable(jalv_host_tests JalvSession.cpp JalvHostTests.cpp)
+target_link_libraries(jalv_host_tests PRIVATE greel_juce_test_main greel_shared GTest::gtest PkgConfig::GREEL_JACK)
+target_compile_definitions(jalv_host_tests PRIVATE GREEL_LV2_BUNDLE="$<TARGET_FILE_DIR:QVGreel_LV2>")
+add_dependencies(jalv_host_tests QVGreel_LV2 QVGreel_Beats)
+gtest_discover_tests(jalv_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

@@ -20,7 +20,7 @@ grep -q "Author: *Pellmore Audio" "$work/info.txt"
 ! grep -q "Author Email: *file:" "$work/info.txt" || { grep "Author Email" "$work/info.txt"; exit 1; }
 
 # lv2_validate passes its arguments on unquoted: run it where the file names have no spaces. The
-# beats' presets are checked with the rest.
+# beats' presets are in the manifest.
 cd "$work/lv2/QV Greel.lv2"
-report=$(lv2_validate manifest.ttl dsp.ttl ui.ttl beats/*.ttl 2>&1)
+report=$(lv2_validate manifest.ttl dsp.ttl ui.ttl 2>&1)
 echo "$report" | grep -q "^Found 0 errors" || { echo "$report" | grep -v '^Skipping'; exit 1; }

@@ -4,11 +4,15 @@
 #include "Rig.h"
 #include "../standalone/FakeDevices.h"
 
+#include "processor/Lv2PatchBridge.h"
 #include "processor/Lv2TimeReader.h"
 #include "standalone/MachinePlayer.h"
 #include "tests/support/TimePositionForge.h"
 
 #include <gtest/gtest.h>
+
+#include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -294,6 +298,86 @@ TEST (Realtime, Lv2PositionsNeitherAllocateNorLock)
     EXPECT_GT (rig.machine.hitLogCount.load(), 1000);
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (locks.load(), 0);
+}
+
+// The LV2 build's patch messages on the audio thread: sets in every numeric type, gets of one value
+// and of all, hostile sets, and a note beside them for JUCE, with the answers written after the
+// block; nothing allocated or locked. The parameters themselves follow on the message thread.
+TEST (Realtime, Lv2PatchMessagesNeitherAllocateNorLock)
+{
+    ASSERT_NO_FATAL_FAILURE (watchThisThread());
+
+    Rig rig (48000.0, 256);
+    lv2test::Urids urids;
+    greel::Lv2PatchBridge bridge (urids.map, rig.machine.apvts, "urn:greel:machine");
+    lv2test::Sequence atoms (urids);
+    alignas (8) uint8_t output[1 << 14] {};
+    auto* out = reinterpret_cast<LV2_Atom_Sequence*> (output);
+    LV2_Atom_Forge outForge;
+    lv2_atom_forge_init (&outForge, &urids.map);
+
+    auto& f = atoms.forge;
+    auto message = [&] (const char* type, const char* property, auto&& value) {
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time (&f, 0);
+        lv2_atom_forge_object (&f, &frame, 0, urids (type));
+        if (property != nullptr)
+        {
+            lv2_atom_forge_key (&f, urids (LV2_PATCH__property));
+            lv2_atom_forge_urid (&f, urids ((std::string ("urn:greel:machine:") + property).c_str()));
+        }
+        value();
+        lv2_atom_forge_pop (&f, &frame);
+    };
+    auto withValue = [&] (auto&& forgeValue) {
+        return [&f, &urids, forgeValue] { lv2_atom_forge_key (&f, urids (LV2_PATCH__value)); forgeValue(); };
+    };
+    const uint8_t note[3] { 0x90, 36, 100 };
+
+    long told = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        atoms.clear();
+        message (LV2_PATCH__Set, "tempo", withValue ([&] { lv2_atom_forge_int (&f, 90 + block % 50); }));
+        message (LV2_PATCH__Set, "length", withValue ([&] { lv2_atom_forge_long (&f, 4 + block % 12); }));
+        message (LV2_PATCH__Set, "swing", withValue ([&] { lv2_atom_forge_float (&f, 0.5f); }));
+        message (LV2_PATCH__Set, "tone2", withValue ([&] { lv2_atom_forge_double (&f, 1.0e300); }));
+        message (LV2_PATCH__Set, "mute3", withValue ([&] { lv2_atom_forge_bool (&f, true); }));
+        message (LV2_PATCH__Set, "tempo", withValue ([&] { lv2_atom_forge_string (&f, "fast", 4); }));
+        message (LV2_PATCH__Get, block % 2 == 0 ? "decay1" : nullptr, [] {});
+        lv2_atom_forge_frame_time (&f, 12);
+        lv2_atom_forge_atom (&f, 3, urids (LV2_MIDI__MidiEvent));
+        lv2_atom_forge_write (&f, note, 3);
+
+        lv2_atom_forge_set_buffer (&outForge, output, sizeof (output));
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head (&outForge, &sequence, 0);
+        lv2_atom_forge_pop (&outForge, &sequence);
+
+        watching = true;
+        const auto* forJuce = bridge.take (atoms.atoms());
+        bridge.answer (out, sizeof (output) - sizeof (LV2_Atom));
+        watching = false;
+
+        // JUCE is handed the note alone, and the machine plays the block at the tempo just set.
+        ASSERT_EQ (forJuce->atom.size, sizeof (LV2_Atom_Sequence_Body) + sizeof (LV2_Atom_Event) + 8);
+        ASSERT_EQ (rig.machine.apvts.getRawParameterValue ("tempo")->load(), 90.0f + (float) (block % 50));
+        LV2_ATOM_SEQUENCE_FOREACH (out, event)
+            ++told;
+        if (block % 20 == 0)
+            bridge.applyPending();
+    }
+    bridge.applyPending();
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+
+    // All values at the first block (and at the odd ones, which ask for all), one at the even ones.
+    EXPECT_EQ (told, 73 + 100 * 73 + 99 * 1);
+    EXPECT_EQ (rig.machine.apvts.getRawParameterValue ("tempo")->load(), 90.0f + 199 % 50);
+    EXPECT_EQ (rig.machine.apvts.getRawParameterValue ("length")->load(), 4.0f + 199 % 12);
+    EXPECT_EQ (rig.machine.apvts.getRawParameterValue ("tone2")->load(), 1.0f);
+    EXPECT_EQ (rig.machine.apvts.getRawParameterValue ("mute3")->load(), 1.0f);
+    EXPECT_EQ (rig.machine.apvts.getParameter ("tempo")->convertFrom0to1 (rig.machine.apvts.getParameter ("tempo")->getValue()), 90.0f + 199 % 50);
 }
 
 // The standalone program's audio callback around block processing: the transport handed to the

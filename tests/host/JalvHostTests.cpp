@@ -179,9 +179,9 @@ TEST (JalvHost, TheGenericUiIsToldTheMachinesValues)
     ASSERT_EQ (takes.problem, "");
     const auto told = toldToTheUi (takes.output);
     EXPECT_EQ (told.size(), 73u);
-    // From beats/trap.beat: 140 bpm, the kick tuned -4 at -4 dB, the open hat at +1 dB.
+    // From beats/trap.beat: 140 bpm, the kick tuned -4.5 at -4 dB, the open hat at +1 dB.
     EXPECT_EQ (told.at ("tempo"), 140.0f);
-    EXPECT_EQ (told.at ("tune0"), -4.0f);
+    EXPECT_EQ (told.at ("tune0"), -4.5f);
     EXPECT_EQ (told.at ("lvl0"), -4.0f);
     EXPECT_EQ (told.at ("lvl3"), 1.0f);
     EXPECT_EQ (told.at ("swing"), 0.5f);

@@ -248,7 +248,7 @@ TEST (LilvPatch, AGetIsAnsweredWithTheMachinesValues)
     EXPECT_EQ (host.answers, 0);
 }
 
-// The values a preset brings, worked from beats/trap.beat: tempo 140, the kick's 808 at tune -4,
+// The values a preset brings, worked from beats/trap.beat: tempo 140, the kick's 808 at tune -4.5,
 // decay 0.75, level -4.
 TEST (LilvPatch, RestoringAPresetOrStateTellsTheHostEveryValue)
 {
@@ -268,7 +268,7 @@ TEST (LilvPatch, RestoringAPresetOrStateTellsTheHostEveryValue)
     host.run();
     EXPECT_EQ (host.answers, 73);
     EXPECT_EQ (host.told["tempo"], 140.0f);
-    EXPECT_EQ (host.told["tune0"], -4.0f);
+    EXPECT_EQ (host.told["tune0"], -4.5f);
     EXPECT_NEAR (host.told["decay0"], 0.75f, 1.0e-6f);
     EXPECT_EQ (host.told["lvl0"], -4.0f);
 

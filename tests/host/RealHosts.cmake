@@ -28,3 +28,11 @@ target_compile_definitions(ardour_host_tests PRIVATE
     GREEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(ardour_host_tests QVGreel_VST3 QVGreel_LV2 QVGreel_Beats)
 gtest_discover_tests(ardour_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
+# The tests' own helpers for the Linux hosts: a logging LV2 that records what a host sends a
+# plug-in (how tests/host/recordings were made), a JACK client that is the transport's timebase
+# master and records what it hears, and a stand-in for the ALSA sequencer that lets Qtractor's
+# engine start on a machine without one.
+add_subdirectory(recorder)
+add_subdirectory(jack)
+add_subdirectory(qtractor)

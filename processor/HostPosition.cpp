@@ -213,11 +213,13 @@ std::optional<double> HostPosition::place (const std::optional<Told>& t, std::op
                     return onTheBeat;
             }
         }
-        // A timebase master's bar and beat are rounded and, after an xrun, lag its frame by the
-        // skip (a few periods at most): a position that contradicts the frame by less than a block
-        // and such a skip is the master's, not a move of the transport.
-        const int64_t skip = jump > 0 && jump <= 4 * (int64_t) messageBlock ? jump : 0;
-        if (! tempoChanged && within (ran, (double) (messageBlock + skip) * now + agree))
+        // A skip of the frame forward is an xrun, not a move of the transport, when it is a few
+        // periods or the message still tells where the position was before it: a timebase
+        // master's bar and beat then lag the frame by the skip (and may still be those of the
+        // meter before a change). Otherwise a position that contradicts the frame by less than a
+        // block is the host's rounding.
+        const bool xrun = jump > 0 && (jump <= 4 * (int64_t) messageBlock || within (*ppq, (double) messageBlock * before + agree));
+        if (! tempoChanged && (xrun || within (ran, (double) messageBlock * now + agree)))
             return ran;
     }
     if (blockFrame.has_value() && now > 0.0 && within ((double) *blockFrame * now, agree))

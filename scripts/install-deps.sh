@@ -11,6 +11,7 @@ packages=(
     xvfb xauth xdotool fonts-urw-base35 fonts-dejavu-core
     libjack-jackd2-dev jackd2 desktop-file-utils shared-mime-info
     ardour lilv-utils liblilv-dev sordi
+    jalv qtractor libasound2-dev
     "$@"
 )
 

@@ -25,7 +25,7 @@ struct Onset
 std::vector<Onset> replay (const recorded::Recording& recording, greel::Lv2Dialect dialect, int toldLate)
 {
     lv2rig::Lv2Rig rig (greel::PositionOf::input, dialect);
-    const recorded::Timeline timeline (recording.map, lv2rig::hostRate);
+    const hosttime::Timeline timeline (recording.map, lv2rig::hostRate);
     struct Played
     {
         long start;

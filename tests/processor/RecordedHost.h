@@ -1,8 +1,8 @@
 #pragma once
 
 // A host's time:Position messages as the tests' own recorder LV2 wrote them in a real host
-// (tests/host/recordings), to replay block by block, and the host's tempo map the recording names,
-// worked independently of the machine: the quarter note at any frame of the host's timeline.
+// (tests/host/recordings), to replay block by block, and the host's tempo map the recording names.
+#include "tests/support/HostTimeline.h"
 #include "tests/support/TimePositionForge.h"
 
 #include <lv2/time/time.h>
@@ -27,17 +27,10 @@ struct Block
     std::optional<double> speed;
 };
 
-// A section of the host's map: from a bar (counted from 1) on, a tempo in the meter's beats.
-struct Section
-{
-    int bar;
-    double bpm, beatsPerBar, beatUnit;
-};
-
 struct Recording
 {
     std::vector<Block> blocks;
-    std::vector<Section> map;
+    std::vector<hosttime::Section> map;
 };
 
 inline const char* timeKey (const std::string& name)
@@ -76,7 +69,7 @@ inline Recording read (const std::string& name)
         words >> word;
         if (word == "#")
         {
-            Section s {};
+            hosttime::Section s {};
             if (words >> word && word == "map" && words >> s.bar >> s.bpm >> s.beatsPerBar >> s.beatUnit)
                 r.map.push_back (s);
         }
@@ -109,49 +102,4 @@ inline Recording read (const std::string& name)
     return r;
 }
 
-// The host's timeline by its map: quarter notes from its start at a frame, the meters before
-// included, and the samples a quarter note lasts there.
-struct Timeline
-{
-    std::vector<Section> map;
-    double rate;
-    std::vector<double> startFrames, startQuarters;
-
-    Timeline (std::vector<Section> m, double sampleRate) : map (std::move (m)), rate (sampleRate)
-    {
-        double frame = 0.0, quarters = 0.0;
-        for (size_t i = 0; i < map.size(); ++i)
-        {
-            if (i > 0)
-            {
-                const auto& p = map[i - 1];
-                const double beats = (map[i].bar - p.bar) * p.beatsPerBar;
-                frame += beats * 60.0 / p.bpm * rate;
-                quarters += beats * 4.0 / p.beatUnit;
-            }
-            startFrames.push_back (frame);
-            startQuarters.push_back (quarters);
-        }
-    }
-
-    size_t sectionAt (double frame) const
-    {
-        size_t i = 0;
-        while (i + 1 < map.size() && startFrames[i + 1] <= frame)
-            ++i;
-        return i;
-    }
-
-    double samplesPerQuarter (double frame) const
-    {
-        const auto& s = map[sectionAt (frame)];
-        return 60.0 / s.bpm * rate * s.beatUnit / 4.0;
-    }
-
-    double quarters (double frame) const
-    {
-        const auto i = sectionAt (frame);
-        return startQuarters[i] + (frame - startFrames[i]) / samplesPerQuarter (frame);
-    }
-};
 } // namespace recorded

@@ -8,8 +8,11 @@
 // Bars count from 1, as JACK's do; the tempo counts beats of the beat type. "stall" holds one
 // process cycle up for that long, so that the server misses its deadline (an xrun).
 //
-// It writes <prefix>.f32 (the two inputs interleaved as 32-bit floats) and <prefix>.cycles (one
-// line a cycle: its first recorded sample, its length, rolling or not, the transport frame).
+// Once active it says "ready" and waits (up to 20 s) until something is connected to its first
+// input; the script's times count from then. It writes <prefix>.f32 (the two inputs interleaved
+// as 32-bit floats), <prefix>.cycles (one line a cycle: its first recorded sample, its length,
+// rolling or not, the transport frame) and <prefix>.xruns (the recorded sample at each xrun the
+// server reported).
 #include <jack/jack.h>
 #include <jack/transport.h>
 
@@ -103,7 +106,19 @@ std::vector<float> recording; // preallocated: the process callback only copies 
 std::vector<Cycle> cycleLog;
 std::atomic<size_t> cyclesDone { 0 };
 std::atomic<int> stallMs { 0 };
-uint64_t recordedFrames = 0;
+std::atomic<uint64_t> recordedFrames { 0 };
+std::vector<uint64_t> xrunLog;
+std::atomic<size_t> xruns { 0 };
+
+int onXrun (void*)
+{
+    if (const size_t n = xruns.load(); n < xrunLog.size())
+    {
+        xrunLog[n] = recordedFrames.load();
+        xruns.store (n + 1);
+    }
+    return 0;
+}
 
 int process (jack_nframes_t frames, void*)
 {
@@ -112,17 +127,18 @@ int process (jack_nframes_t frames, void*)
     jack_position_t pos;
     const bool rolling = jack_transport_query (client, &pos) == JackTransportRolling;
     const size_t n = cyclesDone.load (std::memory_order_relaxed);
-    if (n < cycleLog.size() && (recordedFrames + frames) * 2 <= recording.size())
+    const uint64_t at = recordedFrames.load (std::memory_order_relaxed);
+    if (n < cycleLog.size() && (at + frames) * 2 <= recording.size())
     {
-        cycleLog[n] = { recordedFrames, frames, rolling, pos.frame };
+        cycleLog[n] = { at, frames, rolling, pos.frame };
         const auto* l = static_cast<const float*> (jack_port_get_buffer (inputs[0], frames));
         const auto* r = static_cast<const float*> (jack_port_get_buffer (inputs[1], frames));
         for (jack_nframes_t i = 0; i < frames; ++i)
         {
-            recording[(recordedFrames + i) * 2] = l[i];
-            recording[(recordedFrames + i) * 2 + 1] = r[i];
+            recording[(at + i) * 2] = l[i];
+            recording[(at + i) * 2 + 1] = r[i];
         }
-        recordedFrames += frames;
+        recordedFrames.store (at + frames, std::memory_order_relaxed);
         cyclesDone.store (n + 1, std::memory_order_release);
     }
     return 0;
@@ -180,7 +196,9 @@ int main (int argc, char** argv)
     cycleLog.resize ((size_t) (rate * 120.0 / 16.0));
     inputs[0] = jack_port_register (client, "in_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     inputs[1] = jack_port_register (client, "in_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    xrunLog.resize (100000);
     jack_set_process_callback (client, process, nullptr);
+    jack_set_xrun_callback (client, onXrun, nullptr);
     if (jack_set_timebase_callback (client, 0, timebase, nullptr) != 0 || jack_activate (client) != 0)
     {
         std::fprintf (stderr, "jack-timeline: cannot become the timebase master\n");
@@ -190,6 +208,8 @@ int main (int argc, char** argv)
     jack_transport_locate (client, 0);
     std::printf ("ready\n");
     std::fflush (stdout);
+    for (int wait = 0; wait < 2000 && jack_port_connected (inputs[0]) == 0; ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
     const auto start = std::chrono::steady_clock::now();
     for (const auto& a : actions)
@@ -212,7 +232,7 @@ int main (int argc, char** argv)
     const std::string prefix = argv[2];
     if (auto* f = std::fopen ((prefix + ".f32").c_str(), "wb"))
     {
-        std::fwrite (recording.data(), sizeof (float), (size_t) recordedFrames * 2, f);
+        std::fwrite (recording.data(), sizeof (float), (size_t) recordedFrames.load() * 2, f);
         std::fclose (f);
     }
     if (auto* f = std::fopen ((prefix + ".cycles").c_str(), "w"))
@@ -222,6 +242,12 @@ int main (int argc, char** argv)
             const auto& c = cycleLog[i];
             std::fprintf (f, "%llu %u %d %u\n", (unsigned long long) c.sample, c.frames, c.rolling ? 1 : 0, c.frame);
         }
+        std::fclose (f);
+    }
+    if (auto* f = std::fopen ((prefix + ".xruns").c_str(), "w"))
+    {
+        for (size_t i = 0; i < xruns.load(); ++i)
+            std::fprintf (f, "%llu\n", (unsigned long long) xrunLog[i]);
         std::fclose (f);
     }
     return 0;

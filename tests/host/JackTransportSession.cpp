@@ -1,4 +1,5 @@
 #include "JackTransportSession.h"
+#include "KickOnlyState.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -54,13 +55,7 @@ JackTake playInJalv (const juce::String& script, const juce::MemoryBlock& state,
     std::system (("cp -r " + juce::String (GREEL_LV2_BUNDLE).quoted() + " " + lv2.getChildFile ("QV Greel.lv2").getFullPathName().quoted()).toRawUTF8());
     const auto stateDir = dir.getChildFile ("state");
     stateDir.createDirectory();
-    stateDir.getChildFile ("state.ttl").replaceWithText (
-        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-        "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-        "<> a pset:Preset ;\n"
-        "\tlv2:appliesTo <https://pellmore.audio/plugins/qv-greel> ;\n"
-        "\tstate:state [ <https://pellmore.audio/plugins/qv-greel:StateString> \"" + state.toBase64Encoding() + "\" ] .\n");
+    stateDir.getChildFile ("state.ttl").replaceWithText (lv2PresetTurtle ("<>", {}, state));
     dir.getChildFile ("script").replaceWithText (script);
 
     JackTake take;

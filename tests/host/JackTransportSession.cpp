@@ -62,9 +62,9 @@ JackTake playInJalv (const juce::String& script, const juce::MemoryBlock& state,
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
         const auto command = "bash " + juce::String (GREEL_TRANSPORT_SESSION).quoted() + " " + juce::String (GREEL_JACK_TIMELINE).quoted()
-                           + " " + lv2.getFullPathName().quoted() + " https://pellmore.audio/plugins/qv-greel "
-                           + stateDir.getFullPathName().quoted() + " " + dir.getChildFile ("script").getFullPathName().quoted()
+                           + " " + lv2.getFullPathName().quoted() + " " + dir.getChildFile ("script").getFullPathName().quoted()
                            + " " + dir.getChildFile ("take").getFullPathName().quoted() + " " + juce::String (period)
+                           + " jalv https://pellmore.audio/plugins/qv-greel " + stateDir.getFullPathName().quoted()
                            + " > " + dir.getChildFile ("session.log").getFullPathName().quoted() + " 2>&1";
         dir.getChildFile ("take.commands").deleteFile();
         const int status = std::system (command.toRawUTF8());
@@ -77,14 +77,17 @@ JackTake playInJalv (const juce::String& script, const juce::MemoryBlock& state,
         if (code != 0)
         {
             take.output = "the session failed (" + juce::String (code) + "):\n" + dir.getChildFile ("session.log").loadFileAsString()
-                        + dir.getChildFile ("take.jalv.log").loadFileAsString() + dir.getChildFile ("take.timeline.log").loadFileAsString();
+                        + dir.getChildFile ("take.host.log").loadFileAsString() + dir.getChildFile ("take.timeline.log").loadFileAsString();
             return take;
         }
         const int deaths = take.deaths;
+        // GREEL_KEEP_TAKES names a folder to keep each take's files in, to look into a failure.
+        if (const char* keep = std::getenv ("GREEL_KEEP_TAKES"))
+            std::system (("cp -r " + dir.getFullPathName().quoted() + " " + juce::String (keep).quoted()).toRawUTF8());
         take = readTake (dir);
         take.deaths = deaths;
         return take;
     }
-    take.output = "jackd or jalv died in every take:\n" + dir.getChildFile ("take.jalv.log").loadFileAsString();
+    take.output = "jackd or jalv died in every take:\n" + dir.getChildFile ("take.host.log").loadFileAsString();
     return take;
 }

@@ -19,7 +19,10 @@ JackTake readTake (const juce::File& dir)
     dir.getChildFile ("take.f32").loadFileAsData (audio);
     const auto* samples = static_cast<const float*> (audio.getData());
     for (size_t i = 0; i + 1 < audio.getSize() / sizeof (float); i += 2)
+    {
         take.left.push_back (samples[i]);
+        take.right.push_back (samples[i + 1]);
+    }
     std::ifstream cycles (dir.getChildFile ("take.cycles").getFullPathName().toStdString());
     JackTake::Cycle c {};
     int rolling = 0;
@@ -46,25 +49,27 @@ std::optional<int64_t> JackTake::frameAt (int64_t sample) const
     return cycle.frame + (sample - cycle.sample);
 }
 
-JackTake playInJalv (const juce::String& script, const juce::MemoryBlock& state, int period)
+namespace
 {
-    juce::TemporaryFile temp;
-    const auto dir = temp.getFile();
+// A folder with a copy of the bundle and the script, for one test's takes.
+juce::File prepare (const juce::File& dir, const juce::String& script)
+{
     const auto lv2 = dir.getChildFile ("lv2");
     lv2.createDirectory();
     std::system (("cp -r " + juce::String (GREEL_LV2_BUNDLE).quoted() + " " + lv2.getChildFile ("QV Greel.lv2").getFullPathName().quoted()).toRawUTF8());
-    const auto stateDir = dir.getChildFile ("state");
-    stateDir.createDirectory();
-    stateDir.getChildFile ("state.ttl").replaceWithText (lv2PresetTurtle ("<>", {}, state));
     dir.getChildFile ("script").replaceWithText (script);
+    return lv2;
+}
 
+// Runs transport-session.sh with the host's own arguments until a take in which no host died.
+JackTake run (const juce::File& dir, const juce::String& host, int period)
+{
     JackTake take;
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
         const auto command = "bash " + juce::String (GREEL_TRANSPORT_SESSION).quoted() + " " + juce::String (GREEL_JACK_TIMELINE).quoted()
-                           + " " + lv2.getFullPathName().quoted() + " " + dir.getChildFile ("script").getFullPathName().quoted()
-                           + " " + dir.getChildFile ("take").getFullPathName().quoted() + " " + juce::String (period)
-                           + " jalv https://pellmore.audio/plugins/qv-greel " + stateDir.getFullPathName().quoted()
+                           + " " + dir.getChildFile ("lv2").getFullPathName().quoted() + " " + dir.getChildFile ("script").getFullPathName().quoted()
+                           + " " + dir.getChildFile ("take").getFullPathName().quoted() + " " + juce::String (period) + " " + host
                            + " > " + dir.getChildFile ("session.log").getFullPathName().quoted() + " 2>&1";
         dir.getChildFile ("take.commands").deleteFile();
         const int status = std::system (command.toRawUTF8());
@@ -72,6 +77,7 @@ JackTake playInJalv (const juce::String& script, const juce::MemoryBlock& state,
         if (code == hostDied)
         {
             ++take.deaths;
+            juce::Thread::sleep (2000);
             continue;
         }
         if (code != 0)
@@ -88,6 +94,51 @@ JackTake playInJalv (const juce::String& script, const juce::MemoryBlock& state,
         take.deaths = deaths;
         return take;
     }
-    take.output = "jackd or jalv died in every take:\n" + dir.getChildFile ("take.host.log").loadFileAsString();
+    take.output = "a host died in every take:\n" + dir.getChildFile ("take.host.log").loadFileAsString();
     return take;
+}
+} // namespace
+
+JackTake playInJalv (const juce::String& script, const juce::MemoryBlock& state, int period)
+{
+    juce::TemporaryFile temp;
+    const auto dir = temp.getFile();
+    prepare (dir, script);
+    const auto stateDir = dir.getChildFile ("state");
+    stateDir.createDirectory();
+    stateDir.getChildFile ("state.ttl").replaceWithText (lv2PresetTurtle ("<>", {}, state));
+    return run (dir, "jalv https://pellmore.audio/plugins/qv-greel " + stateDir.getFullPathName().quoted(), period);
+}
+
+JackTake playInQtractor (const juce::String& script, const juce::MemoryBlock& state, const juce::File& clicks, int64_t clickSamples,
+                         double bpm, int beatsPerBar, int period)
+{
+    juce::TemporaryFile temp;
+    const auto dir = temp.getFile();
+    prepare (dir, script);
+    clicks.copyFileTo (dir.getChildFile ("clicks.wav"));
+    juce::MemoryOutputStream session;
+    session << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE qtractorSession>\n"
+            << "<session version=\"Qtractor 0.9.31\" name=\"greel\">\n"
+            << " <properties><directory>" << dir.getFullPathName() << "</directory><sample-rate>48000</sample-rate>"
+            << "<tempo>" << bpm << "</tempo><ticks-per-beat>960</ticks-per-beat><beats-per-bar>" << beatsPerBar
+            << "</beats-per-bar><beat-divisor>2</beat-divisor></properties>\n"
+            << " <devices><audio-engine><audio-control><transport-mode>input</transport-mode><timebase>0</timebase></audio-control>"
+            << "<audio-bus name=\"Master\" mode=\"duplex\"><monitor>false</monitor><channels>2</channels><auto-connect>false</auto-connect>"
+            << "</audio-bus></audio-engine></devices>\n <tracks>\n"
+            << "  <track name=\"Greel\" type=\"midi\"><properties><input-bus>Master</input-bus><output-bus>Master</output-bus>"
+            << "<midi-omni>true</midi-omni><midi-channel>0</midi-channel></properties>"
+            << "<state><mute>false</mute><solo>false</solo><record>false</record><monitor>false</monitor><gain>1</gain><panning>0</panning></state>"
+            << "<clips/><plugins><plugin type=\"LV2\"><filename>https://pellmore.audio/plugins/qv-greel</filename><index>0</index>"
+            << "<label>QV Greel</label><activated>true</activated><configs><config key=\"https://pellmore.audio/plugins/qv-greel:StateString\" "
+            << "type=\"http://lv2plug.in/ns/ext/atom#String\">" << state.toBase64Encoding() << "</config></configs><params/></plugin></plugins></track>\n"
+            << "  <track name=\"Clicks\" type=\"audio\"><properties><input-bus>Master</input-bus><output-bus>Master</output-bus></properties>"
+            << "<state><mute>false</mute><solo>false</solo><record>false</record><monitor>false</monitor><gain>1</gain><panning>0</panning></state>"
+            << "<clips><clip name=\"clicks\"><properties><name>clicks</name><start>0</start><offset>0</offset><length>"
+            << juce::String (clickSamples)
+            << "</length><gain>1</gain><panning>0</panning><mute>false</mute></properties>"
+            << "<audio-clip><filename>clicks.wav</filename></audio-clip></clip></clips><plugins/></track>\n"
+            << " </tracks>\n</session>\n";
+    dir.getChildFile ("greel.qtr").replaceWithText (session.toString());
+    return run (dir, "qtractor " + dir.getChildFile ("greel.qtr").getFullPathName().quoted() + " " + juce::String (GREEL_SEQUENCER_STANDIN).quoted(), period);
 }

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-// One take of the LV2 in jalv, headless, on a private JACK server (dummy driver, 48 kHz) whose
-// transport the tests' own client (tests/host/jack) masters by a script and records from jalv's
-// outputs: what it heard, and the transport's frame in each of its cycles.
+// One take of the LV2 in a Linux host on a private JACK server (dummy driver, 48 kHz) whose
+// transport the tests' own client (tests/host/jack) masters by a script and records from the
+// host's outputs: what it heard, and the transport's frame in each of its cycles.
 struct JackTake
 {
     struct Cycle
@@ -19,7 +19,7 @@ struct JackTake
         int64_t frame;  // the transport's
     };
 
-    std::vector<float> left;
+    std::vector<float> left, right;
     std::vector<Cycle> cycles;
     std::vector<int64_t> xruns; // the recording's sample at each xrun the server reported
     int deaths = 0;             // takes a host died in, run afresh
@@ -29,6 +29,12 @@ struct JackTake
     std::optional<int64_t> frameAt (int64_t sample) const;
 };
 
-// Plays the script (see tests/host/jack/jack-timeline.cpp) with the machine's state `state` (its
-// own bytes) loaded at jalv's start, at the given period.
+// Plays the script (see tests/host/jack/jack-timeline.cpp) in jalv, headless, with the machine's
+// state `state` (its own bytes) loaded at jalv's start, at the given period.
 JackTake playInJalv (const juce::String& script, const juce::MemoryBlock& state, int period);
+
+// The same in Qtractor, following JACK's transport, in a session the test writes at one tempo and
+// meter: the machine (with `state`) on a MIDI track, and an audio track playing `clicks` (a WAV
+// file of clickSamples samples at 48 kHz) from the timeline's start.
+JackTake playInQtractor (const juce::String& script, const juce::MemoryBlock& state, const juce::File& clicks, int64_t clickSamples,
+                         double bpm, int beatsPerBar, int period);

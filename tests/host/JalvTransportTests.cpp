@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -38,8 +39,8 @@ juce::String mapLines()
 } // namespace
 
 // Every kick within 8 samples of the master's quarter note (plus the latency), or within two
-// periods near where the server reported an xrun or skipped its frame; each quarter once between
-// locates, none missing but where a skip took it.
+// periods (and the frames skipped) near where the server reported an xrun or skipped its frame;
+// each quarter once between locates, none missing but where a skip took it.
 TEST (JalvOnJackTransport, EveryKickLandsOnTheMastersQuarterNotes)
 {
     const auto take = playInJalv (mapLines() + script, kickOnlyState(), period);
@@ -48,20 +49,30 @@ TEST (JalvOnJackTransport, EveryKickLandsOnTheMastersQuarterNotes)
         std::printf ("jackd or jalv died in %d takes, run afresh\n", take.deaths);
     const hosttime::Timeline timeline (map, 48000.0);
 
-    // Where the server skipped: an xrun it reported (a while after it happened, now and then), or
-    // a cycle whose frame did not follow on; where the transport was located.
-    std::vector<int64_t> skips (take.xruns);
+    // Where the server skipped (the recording's sample, and the frames it skipped): an xrun it
+    // reported (a while after it happened, now and then), or a cycle whose frame did not follow
+    // on; where the transport was located. A kick due in skipped frames comes when the frames go on.
+    std::vector<std::pair<int64_t, int64_t>> skips;
+    for (auto x : take.xruns)
+        skips.push_back ({ x, 0 });
     std::vector<int64_t> locates;
     for (size_t c = 1; c < take.cycles.size(); ++c)
     {
         const auto& now = take.cycles[c];
         const auto& before = take.cycles[c - 1];
         const int64_t jump = now.frame - (before.rolling ? before.frame + before.frames : before.frame);
-        if (jump != 0)
-            (jump > 0 && jump <= 4 * period ? skips : locates).push_back (now.sample);
+        if (jump > 0 && jump <= 24000)
+            skips.push_back ({ now.sample, jump });
+        else if (jump != 0)
+            locates.push_back (now.sample);
     }
-    auto nearASkip = [&] (int64_t sample) {
-        return std::any_of (skips.begin(), skips.end(), [&] (int64_t s) { return std::abs (sample - s) <= 4 * period; });
+    // How late a kick may be near a skip: two periods and the frames skipped; none where no skip.
+    auto nearASkip = [&] (int64_t sample) -> std::optional<int64_t> {
+        std::optional<int64_t> slack;
+        for (const auto& [at, skipped] : skips)
+            if (std::abs (sample - at) <= 4 * period + skipped)
+                slack = std::max (slack.value_or (0), 2 * period + skipped);
+        return slack;
     };
     auto stretch = [&] (int64_t sample) { return std::upper_bound (locates.begin(), locates.end(), sample) - locates.begin(); };
 
@@ -75,20 +86,30 @@ TEST (JalvOnJackTransport, EveryKickLandsOnTheMastersQuarterNotes)
         const double at = (double) (*frame - latency);
         const double q = timeline.quarters (at);
         const double off = (q - std::round (q)) * timeline.samplesPerQuarter (at);
-        const bool skipped = nearASkip (onset);
-        (skipped ? afterSkips : onTime)++;
-        EXPECT_LE (std::abs (off), skipped ? 2.0 * period + 8.0 : 8.0) << "the kick at quarter " << q << (skipped ? ", near a skip" : "");
+        const auto skipped = nearASkip (onset);
+        (skipped.has_value() ? afterSkips : onTime)++;
+        EXPECT_LE (std::abs (off), (double) skipped.value_or (0) + 8.0) << "the kick at quarter " << q << (skipped.has_value() ? ", near a skip" : "");
         EXPECT_TRUE (quarters.insert ({ (long) stretch (onset), std::lround (q) }).second) << "quarter " << std::lround (q) << " twice";
     }
     std::printf ("%d kicks on time, %d after a skip; %zu xruns\n", onTime, afterSkips, take.xruns.size());
 
-    // Each quarter note the recording heard rolling has its kick, but where a skip took it.
+    // Each quarter note the recording heard rolling has its kick, but where a skip took it or
+    // where it would start under the ring of the kick before (a locate can put two kicks that
+    // close, and a kick sounds for 14 000 samples: the onsets are found after silence).
+    auto underARing = [&] (double sample) {
+        return std::any_of (onsets.begin(), onsets.end(), [&] (long o) { return o + 600.0 < sample && sample - o < 14000.0; });
+    };
     int expected = 0;
     for (const auto& c : take.cycles)
-        if (c.rolling)
-            for (long k = (long) std::ceil (timeline.quarters ((double) (c.frame - latency)) - 1.0e-9);
-                 timeline.quarters ((double) (c.frame - latency)) <= (double) k
-                 && (double) k < timeline.quarters ((double) (c.frame + c.frames - latency)); ++k)
-                expected += quarters.count ({ (long) stretch (c.sample), k }) == 0 && ! nearASkip (c.sample) ? 1 : 0;
+    {
+        if (! c.rolling)
+            continue;
+        const double start = (double) (c.frame - latency), first = timeline.quarters (start);
+        for (long k = (long) std::ceil (first - 1.0e-9); (double) k < timeline.quarters (start + c.frames); ++k)
+        {
+            const double heard = (double) c.sample + ((double) k - first) * timeline.samplesPerQuarter (start);
+            expected += quarters.count ({ (long) stretch (c.sample), k }) == 0 && ! nearASkip (c.sample).has_value() && ! underARing (heard) ? 1 : 0;
+        }
+    }
     EXPECT_EQ (expected, 0) << "quarter notes without their kick";
 }

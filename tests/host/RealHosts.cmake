@@ -37,13 +37,15 @@ add_subdirectory(recorder)
 add_subdirectory(jack)
 add_subdirectory(qtractor)
 
-# jalv (package jalv) on a private JACK server (jackd2's dummy driver) mastered by jack-timeline.
-add_executable(jack_transport_host_tests JackTransportSession.cpp JalvTransportTests.cpp)
+# jalv (package jalv) and Qtractor (package qtractor, under xvfb-run) on a private JACK server
+# (jackd2's dummy driver) whose transport jack-timeline plays and records.
+add_executable(jack_transport_host_tests JackTransportSession.cpp JalvTransportTests.cpp QtractorTransportTests.cpp)
 target_link_libraries(jack_transport_host_tests PRIVATE greel_juce_test_main greel_shared GTest::gtest)
 target_compile_definitions(jack_transport_host_tests PRIVATE
     GREEL_LV2_BUNDLE="$<TARGET_FILE_DIR:QVGreel_LV2>"
     GREEL_TRANSPORT_SESSION="${CMAKE_CURRENT_SOURCE_DIR}/transport-session.sh"
     GREEL_JACK_TIMELINE="$<TARGET_FILE:jack-timeline>"
+    GREEL_SEQUENCER_STANDIN="$<TARGET_FILE:greel_alsa_seq_standin>"
     GREEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-add_dependencies(jack_transport_host_tests QVGreel_LV2 jack-timeline)
+add_dependencies(jack_transport_host_tests QVGreel_LV2 jack-timeline greel_alsa_seq_standin)
 gtest_discover_tests(jack_transport_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

@@ -10,18 +10,20 @@
 # failure.
 set -u
 timeline=$1 lv2path=$2 script=$3 prefix=$4 period=$5 host=$6
-export JACK_DEFAULT_SERVER="greel-transport-$$-$RANDOM" LV2_PATH="$lv2path"
+# One server name a host: JACK keeps a few server slots in shared memory, and a server that had to
+# be killed leaves its slot taken until a server of the same name starts again.
+export JACK_DEFAULT_SERVER="greel-transport-$host" LV2_PATH="$lv2path"
 host_pid= timeline_pid=
 jackd -r -d dummy -r 48000 -p "$period" > "$prefix.jackd.log" 2>&1 &
 jackd_pid=$!
-# jackd does not always end on SIGTERM: what is still there after two seconds is killed. The host
+# jackd does not always end on SIGTERM: what is still there after five seconds is killed. The host
 # runs in a process group of its own (Qtractor's with its virtual display).
 stop() {
     exec 3>&- 2>/dev/null
     for target in "$timeline_pid" "${host_pid:+-$host_pid}" "$jackd_pid"; do
         [ -n "$target" ] || continue
         kill -- "$target" 2>/dev/null
-        for _ in $(seq 20); do kill -0 -- "$target" 2>/dev/null || break; sleep 0.1; done
+        for _ in $(seq 50); do kill -0 -- "$target" 2>/dev/null || break; sleep 0.1; done
         kill -9 -- "$target" 2>/dev/null
     done
     wait 2>/dev/null

@@ -213,12 +213,13 @@ std::optional<double> HostPosition::place (const std::optional<Told>& t, std::op
                     return onTheBeat;
             }
         }
-        // A skip of the frame forward is an xrun, not a move of the transport, when it is a few
-        // periods or the message still tells where the position was before it: a timebase
-        // master's bar and beat then lag the frame by the skip (and may still be those of the
-        // meter before a change). Otherwise a position that contradicts the frame by less than a
-        // block is the host's rounding.
-        const bool xrun = jump > 0 && (jump <= 4 * (int64_t) messageBlock || within (*ppq, (double) messageBlock * before + agree));
+        // A skip of the frame forward at the same tempo is an xrun, not a move of the transport,
+        // when it is shorter than half a second (seen: up to 12 periods on a loaded machine) or
+        // the message still tells where the position was before it: a timebase master's bar and
+        // beat then lag the frame by the skip, and may still be those of the meter before a
+        // change. Otherwise a position that contradicts the frame by less than a block is the
+        // host's rounding.
+        const bool xrun = jump > 0 && ((double) jump <= sampleRate / 2.0 || within (*ppq, (double) messageBlock * before + agree));
         if (! tempoChanged && (xrun || within (ran, (double) messageBlock * now + agree)))
             return ran;
     }

@@ -159,3 +159,39 @@ TEST (HostDialects, TheTempoCountsTheMetersBeats)
             EXPECT_EQ (onsets[k], c.firstHit + (long) k * c.samplesPerQuarter) << "quarter " << k;
     }
 }
+
+// After an xrun a JACK timebase master hands out the bar and beat of the frame the transport would
+// have been at without the skip (measured: the skip behind), and jalv then tells nothing more. The
+// frame is right: the hits go on from it, however long the skip. The hit the skip passed over
+// comes at once while the skip is within the step clock's 0.05 beat (1200 frames at 120 bpm); a
+// longer skip is a jump of the clock, and the hit goes with the frames skipped.
+TEST (HostDialects, AfterAnXrunTheFrameIsTrustedOverAStaleBeat)
+{
+    using lv2test::Type;
+    auto position = [] (double frame, double barBeat) {
+        return std::vector<lv2test::Field> { { LV2_TIME__frame, Type::Long, frame }, { LV2_TIME__speed, Type::Float, 1.0 },
+                                             { LV2_TIME__bar, Type::Long, 0.0 }, { LV2_TIME__barBeat, Type::Float, barBeat },
+                                             { LV2_TIME__beatUnit, Type::Int, 4.0 }, { LV2_TIME__beatsPerBar, Type::Float, 4.0 },
+                                             { LV2_TIME__beatsPerMinute, Type::Float, 120.0 } };
+    };
+    for (const int skip : { 480, 2400, 9600 })
+    {
+        SCOPED_TRACE (testing::Message() << "a skip of " << skip << " frames");
+        lv2rig::Lv2Rig rig (greel::PositionOf::input, greel::Lv2Dialect::transport);
+        rig.block (position (0.0, 0.0));
+        while (rig.left.size() < 48000)
+            rig.block ({});
+        // Frame 48000 + skip, the beat of frame 48000 (quarter 2).
+        rig.block (position (48000.0 + skip, 2.0));
+        while (rig.left.size() < 120000)
+            rig.block ({});
+        // Quarter n at frame 24000 n, at output sample 24000 n - skip after the skip; quarter 2,
+        // passed over, at once at the skip's block (output sample 48000) or not at all.
+        std::vector<long> expected { 0, 24000, 72000 - skip, 96000 - skip };
+        if (skip <= 1200)
+            expected.insert (expected.begin() + 2, 48000);
+        auto onsets = rig.onsets();
+        onsets.resize (std::min (onsets.size(), expected.size()));
+        EXPECT_EQ (onsets, expected);
+    }
+}

@@ -49,6 +49,41 @@ std::optional<int64_t> JackTake::frameAt (int64_t sample) const
     return cycle.frame + (sample - cycle.sample);
 }
 
+std::vector<JackTake::Skip> JackTake::skips() const
+{
+    std::vector<Skip> found;
+    for (auto x : xruns)
+        found.push_back ({ x, 0 });
+    for (size_t c = 1; c < cycles.size(); ++c)
+    {
+        const int64_t jump = cycles[c].frame - (cycles[c - 1].rolling ? cycles[c - 1].frame + cycles[c - 1].frames : cycles[c - 1].frame);
+        if (jump > 0 && jump <= 24000)
+            found.push_back ({ cycles[c].sample, jump });
+    }
+    return found;
+}
+
+std::vector<int64_t> JackTake::locates() const
+{
+    std::vector<int64_t> found;
+    for (size_t c = 1; c < cycles.size(); ++c)
+    {
+        const int64_t jump = cycles[c].frame - (cycles[c - 1].rolling ? cycles[c - 1].frame + cycles[c - 1].frames : cycles[c - 1].frame);
+        if (jump != 0 && ! (jump > 0 && jump <= 24000))
+            found.push_back (cycles[c].sample);
+    }
+    return found;
+}
+
+std::optional<int64_t> JackTake::skipSlack (int64_t since, int64_t sample, int period) const
+{
+    std::optional<int64_t> slack;
+    for (const auto& s : skips())
+        if (s.sample > since - 4 * period && s.sample <= sample + 4 * period)
+            slack = std::max (slack.value_or (0), 4 * (int64_t) period + s.frames);
+    return slack;
+}
+
 namespace
 {
 // A folder with a copy of the bundle and the script, for one test's takes.

@@ -27,6 +27,23 @@ struct JackTake
 
     // The transport's frame at a sample of the recording, if it was rolling then.
     std::optional<int64_t> frameAt (int64_t sample) const;
+
+    // Where the server skipped (the recording's sample, and the frames it skipped): each xrun it
+    // reported, a while after it happened now and then, and each cycle whose frame jumped ahead
+    // by less than half a second. Where the transport jumped otherwise: a locate.
+    struct Skip
+    {
+        int64_t sample, frames;
+    };
+    std::vector<Skip> skips() const;
+    std::vector<int64_t> locates() const;
+
+    // How late a kick heard at `sample` may be for the skips since `since`: none where there was
+    // none, else four periods and the frames skipped. Measured on a machine loaded by eight
+    // builds (150 to 730 xruns a take): around xruns, what the hosts play moves against the
+    // transport's frame by up to three periods (jalv) or one (Qtractor, whose own beat then moves
+    // by as much), and stays there until the host's next message.
+    std::optional<int64_t> skipSlack (int64_t since, int64_t sample, int period) const;
 };
 
 // Plays the script (see tests/host/jack/jack-timeline.cpp) in jalv, headless, with the machine's

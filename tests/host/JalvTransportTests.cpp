@@ -38,9 +38,10 @@ juce::String mapLines()
 }
 } // namespace
 
-// Every kick within 8 samples of the master's quarter note (plus the latency), or within two
-// periods (and the frames skipped) near where the server reported an xrun or skipped its frame;
-// each quarter once between locates, none missing but where a skip took it.
+// Every kick within 8 samples of the master's quarter note (plus the latency) where the server
+// neither reported an xrun nor skipped since the kick before, else within the slack the hosts
+// were measured to need (JackTake::skipSlack); each quarter once between locates, none missing
+// but where a skip took it.
 TEST (JalvOnJackTransport, EveryKickLandsOnTheMastersQuarterNotes)
 {
     const auto take = playInJalv (mapLines() + script, kickOnlyState(), period);
@@ -49,36 +50,13 @@ TEST (JalvOnJackTransport, EveryKickLandsOnTheMastersQuarterNotes)
         std::printf ("jackd or jalv died in %d takes, run afresh\n", take.deaths);
     const hosttime::Timeline timeline (map, 48000.0);
 
-    // Where the server skipped (the recording's sample, and the frames it skipped): an xrun it
-    // reported (a while after it happened, now and then), or a cycle whose frame did not follow
-    // on; where the transport was located. A kick due in skipped frames comes when the frames go on.
-    std::vector<std::pair<int64_t, int64_t>> skips;
-    for (auto x : take.xruns)
-        skips.push_back ({ x, 0 });
-    std::vector<int64_t> locates;
-    for (size_t c = 1; c < take.cycles.size(); ++c)
-    {
-        const auto& now = take.cycles[c];
-        const auto& before = take.cycles[c - 1];
-        const int64_t jump = now.frame - (before.rolling ? before.frame + before.frames : before.frame);
-        if (jump > 0 && jump <= 24000)
-            skips.push_back ({ now.sample, jump });
-        else if (jump != 0)
-            locates.push_back (now.sample);
-    }
-    // How late a kick may be near a skip: two periods and the frames skipped; none where no skip.
-    auto nearASkip = [&] (int64_t sample) -> std::optional<int64_t> {
-        std::optional<int64_t> slack;
-        for (const auto& [at, skipped] : skips)
-            if (std::abs (sample - at) <= 4 * period + skipped)
-                slack = std::max (slack.value_or (0), 2 * period + skipped);
-        return slack;
-    };
+    const auto locates = take.locates();
     auto stretch = [&] (int64_t sample) { return std::upper_bound (locates.begin(), locates.end(), sample) - locates.begin(); };
 
     std::set<std::pair<long, long>> quarters; // each quarter once between locates
     int onTime = 0, afterSkips = 0;
     const auto onsets = onsetsOf (take.left);
+    long previous = 0;
     for (const long onset : onsets)
     {
         const auto frame = take.frameAt (onset);
@@ -86,7 +64,8 @@ TEST (JalvOnJackTransport, EveryKickLandsOnTheMastersQuarterNotes)
         const double at = (double) (*frame - latency);
         const double q = timeline.quarters (at);
         const double off = (q - std::round (q)) * timeline.samplesPerQuarter (at);
-        const auto skipped = nearASkip (onset);
+        const auto skipped = take.skipSlack (previous, onset, period);
+        previous = onset;
         (skipped.has_value() ? afterSkips : onTime)++;
         EXPECT_LE (std::abs (off), (double) skipped.value_or (0) + 8.0) << "the kick at quarter " << q << (skipped.has_value() ? ", near a skip" : "");
         EXPECT_TRUE (quarters.insert ({ (long) stretch (onset), std::lround (q) }).second) << "quarter " << std::lround (q) << " twice";
@@ -108,7 +87,7 @@ TEST (JalvOnJackTransport, EveryKickLandsOnTheMastersQuarterNotes)
         for (long k = (long) std::ceil (first - 1.0e-9); (double) k < timeline.quarters (start + c.frames); ++k)
         {
             const double heard = (double) c.sample + ((double) k - first) * timeline.samplesPerQuarter (start);
-            expected += quarters.count ({ (long) stretch (c.sample), k }) == 0 && ! nearASkip (c.sample).has_value() && ! underARing (heard) ? 1 : 0;
+            expected += quarters.count ({ (long) stretch (c.sample), k }) == 0 && ! take.skipSlack (c.sample - 24000, c.sample, period).has_value() && ! underARing (heard) ? 1 : 0;
         }
     }
     EXPECT_EQ (expected, 0) << "quarter notes without their kick";

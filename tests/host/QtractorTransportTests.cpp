@@ -53,8 +53,9 @@ std::vector<long> clicksOf (const std::vector<float>& right)
 
 // From bar 1 and after a locate to bar 2 while rolling, at 120 bpm in 4/4 and 100 bpm in 3/4:
 // every kick from the second beat on the latency after one of Qtractor's clicks, within 8
-// samples, and every click but the first after the locate (which Qtractor tells of a block late)
-// with its kick.
+// samples where the server neither reported an xrun nor skipped since the kick before, else within
+// the slack measured for the hosts (JackTake::skipSlack); every click but the first after the
+// locate (which Qtractor tells of a block late) with its kick.
 TEST (QtractorOnJackTransport, EveryKickTheLatencyAfterQtractorsBeat)
 {
     struct Case { double bpm; int beatsPerBar; };
@@ -75,15 +76,21 @@ TEST (QtractorOnJackTransport, EveryKickTheLatencyAfterQtractorsBeat)
         const auto clicks = clicksOf (take.right);
         ASSERT_GE (clicks.size(), 8u);
         ASSERT_GE (kicks.size(), clicks.size() - 1);
-        size_t matched = 0;
+        size_t matched = 0, clean = 0;
+        long previous = 0;
         for (const long kick : kicks)
         {
             if (kick < clicks.front() - latency - 8)
                 continue; // the downbeat, before the first click
             const auto click = std::min_element (clicks.begin(), clicks.end(), [&] (long a, long b) { return std::abs (kick - a) < std::abs (kick - b); });
-            EXPECT_LE (std::abs (kick - *click - latency), 8) << "the kick at " << kick << ", the nearest click at " << *click;
-            matched += std::abs (kick - *click - latency) <= 8 ? 1 : 0;
+            const auto slack = take.skipSlack (previous, kick, period);
+            previous = kick;
+            const long off = std::abs (kick - *click - latency);
+            EXPECT_LE (off, slack.value_or (0) + 8) << "the kick at " << kick << ", the nearest click at " << *click;
+            matched += off <= slack.value_or (0) + 8 ? 1 : 0;
+            clean += slack.has_value() ? 0 : 1;
         }
+        std::printf ("%zu kicks, %zu without an xrun since the one before\n", matched, clean);
         EXPECT_GE (matched + 1, clicks.size()) << "clicks without their kick";
     }
 }

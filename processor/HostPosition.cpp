@@ -56,11 +56,10 @@ PositionOf positionHandedOutByHost()
     return rule != nullptr ? rule->position : PositionOf::input;
 }
 
-// A host not in the table is taken to speak LV2's time vocabulary the way JACK-transport hosts do.
 Lv2Dialect lv2DialectOfHost()
 {
     const auto* rule = runningHost();
-    return rule != nullptr ? rule->dialect : Lv2Dialect::transport;
+    return rule != nullptr ? rule->dialect : Lv2Dialect::vocabulary;
 }
 
 double inputLead (PositionOf kind, int latencySamples, double samplesPerBeat) noexcept
@@ -116,7 +115,7 @@ std::optional<HostPosition::Told> HostPosition::told (const TimePosition& m, Lv2
         if (m.bar.has_value() && *m.bar >= 0 && usable (m.barBeat) && *m.barBeat >= 0.0 && *m.barBeat <= beatsPerBar + 1.0e-4)
         {
             const double lo = ((double) *m.bar * beatsPerBar + *m.barBeat) * quarters;
-            // A timebase master rounds the beat down to its tick; Ardour's is taken as exact.
+            // A timebase master rounds the beat down to its tick; other hosts' are taken as exact.
             const double tick = dialect == Lv2Dialect::transport ? quarters / ticksPerBeat : 0.0;
             t = Told { lo, lo + tick, *m.barBeat == std::floor (*m.barBeat) };
         }

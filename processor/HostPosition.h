@@ -25,6 +25,9 @@ enum class Lv2Dialect
     // tempo changes; bar and beat from a timebase master, rounded down to 1/1920 beat and, in the
     // cycle after an xrun, those of the frame before the skip; the tempo in the meter's beats.
     transport,
+    // Any other host: messages as it sees fit, each key meaning what LV2's time vocabulary says,
+    // exact; between them the position runs on as for a JACK-transport host.
+    vocabulary,
     // Qtractor: a message on each new beat; time:beat is the beat in the bar counted from 1,
     // time:barBeat the bar's first beat counted from the timeline's start, neither with the
     // fraction of the beat: only the frame says where in the beat the block starts.
@@ -46,7 +49,7 @@ struct HostContext
     double sampleRate = 44100.0;
     PositionOf kind = PositionOf::input;
     int latencySamples = 0;
-    Lv2Dialect dialect = Lv2Dialect::transport;
+    Lv2Dialect dialect = Lv2Dialect::vocabulary;
 };
 
 // One host position per block, from the host's play head or, in the LV2 build, from the

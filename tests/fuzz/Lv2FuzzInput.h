@@ -37,7 +37,7 @@ public:
     greel::Lv2Dialect dialect()
     {
         constexpr greel::Lv2Dialect dialects[] = { greel::Lv2Dialect::everyBlock, greel::Lv2Dialect::transport,
-                                                   greel::Lv2Dialect::qtractor, greel::Lv2Dialect::transport };
+                                                   greel::Lv2Dialect::qtractor, greel::Lv2Dialect::vocabulary };
         return dialects[(header() >> 2) & 3];
     }
 

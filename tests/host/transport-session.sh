@@ -14,7 +14,9 @@ timeline=$1 lv2path=$2 script=$3 prefix=$4 period=$5 host=$6
 # be killed leaves its slot taken until a server of the same name starts again.
 export JACK_DEFAULT_SERVER="greel-transport-$host" LV2_PATH="$lv2path"
 host_pid= timeline_pid=
-jackd -r -d dummy -r 48000 -p "$period" > "$prefix.jackd.log" 2>&1 &
+# The server runs synchronously (-S): each cycle waits for every client, so what the recorder
+# hears in a cycle is what the host played for that cycle's frame.
+jackd -S -r -d dummy -r 48000 -p "$period" > "$prefix.jackd.log" 2>&1 &
 jackd_pid=$!
 # jackd does not always end on SIGTERM: what is still there after five seconds is killed. The host
 # runs in a process group of its own (Qtractor's with its virtual display).

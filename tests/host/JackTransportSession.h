@@ -40,7 +40,7 @@ struct JackTake
 
     // How late a kick heard at `sample` may be for the skips since `since`: none where there was
     // none, else four periods and the frames skipped. Measured on a machine loaded by eight
-    // builds (150 to 730 xruns a take): around xruns, what the hosts play moves against the
+    // builds (70 to 730 xruns a take): around xruns, what the hosts play moves against the
     // transport's frame by up to three periods (jalv) or one (Qtractor, whose own beat then moves
     // by as much), and stays there until the host's next message.
     std::optional<int64_t> skipSlack (int64_t since, int64_t sample, int period) const;

@@ -211,7 +211,7 @@ void GreelAudioProcessor::copyTrackSettings (const greel::Kit* legacy) noexcept
 GreelAudioProcessor::Transport GreelAudioProcessor::readTransport() noexcept
 {
     Transport tr;
-    const greel::HostContext host { wrapperType == wrapperType_LV2, sampleRate, hostPositionOf, getLatencySamples() };
+    const greel::HostContext host { wrapperType == wrapperType_LV2, sampleRate, hostPositionOf, getLatencySamples(), hostDialect };
     const auto position = hostPosition.read (getPlayHead(), host);
 
     tr.syncOn = syncParam->load() > 0.5f;
@@ -281,11 +281,15 @@ unsigned GreelAudioProcessor::tracksStartedSince (double ppq, const Transport& t
 void GreelAudioProcessor::scheduleSteps (Transport tr, int numSamples, bool soloActive) noexcept
 {
     unsigned heldTracks = 0; // tracks whose steps before the block's input stay silent
+    bool shifted = false;    // the host's position moved a little since the last block
     if (tr.following)
     {
         // Within 0.05 beat of where the last block ended the counter just continues, so host
         // jitter never repeats or skips a step; anything else is a jump.
         const bool continues = wasRunning && wasFollowing && std::abs (tr.ppq - lastPpq) <= 0.05;
+        // More than the hosts' rounding (a skip of the frame after an xrun): what is queued
+        // falls where the new position puts its beat.
+        shifted = continues && std::abs (tr.ppq - lastPpq) > 2.0 * positionSlack;
         if (! continues)
         {
             // A start or a jump (a loop, a locate). What is queued belongs to the timeline the
@@ -313,7 +317,7 @@ void GreelAudioProcessor::scheduleSteps (Transport tr, int numSamples, bool solo
         relocate (0.0, tr);
     }
 
-    retimePending (tr);
+    retimePending (tr, shifted);
 
     const double endPpq = tr.ppq + numSamples / tr.samplesPerBeat;
     const double horizon = endPpq + 0.2 * tr.stepBeats;
@@ -394,19 +398,19 @@ void GreelAudioProcessor::stopClock() noexcept
     clearPending();
 }
 
-// Hits queued ahead at one tempo fall where the clock now says they do: a tempo change (a host's
-// tempo map or ramp, a moved tempo parameter) keeps them on their beats; at a steady tempo
-// nothing moves.
-void GreelAudioProcessor::retimePending (const Transport& tr) noexcept
+// Hits queued ahead at one tempo or position fall where the clock now says they do: a tempo
+// change (a host's tempo map or ramp, a moved tempo parameter) or a host's position that moved on
+// keeps them on their beats; at a steady tempo and position nothing moves.
+void GreelAudioProcessor::retimePending (const Transport& tr, bool shifted) noexcept
 {
-    if (tr.samplesPerBeat == lastSamplesPerBeat)
+    if (tr.samplesPerBeat == lastSamplesPerBeat && ! shifted)
         return;
     lastSamplesPerBeat = tr.samplesPerBeat;
     if (pendingHits == 0)
         return;
     for (auto& group : pending)
         for (auto& slot : group)
-            if (slot.active && slot.samplesPerBeat != tr.samplesPerBeat)
+            if (slot.active && (shifted || slot.samplesPerBeat != tr.samplesPerBeat))
             {
                 slot.dueSample = (int64_t) std::round ((slot.beat - tr.ppq) * tr.samplesPerBeat) + blockStartSample;
                 slot.samplesPerBeat = tr.samplesPerBeat;

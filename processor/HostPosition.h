@@ -15,8 +15,28 @@ enum class PositionOf
     output  // the block the plug-in's output will be heard at, its reported latency later
 };
 
-// Looks the running host up in the table of hosts measured to hand out the output position.
+// How an LV2 host fills time:Position, as measured host by host (docs/hosts.md).
+enum class Lv2Dialect
+{
+    // Ardour: a message every block while rolling, exact to its 1/1920-beat rounding, the tempo
+    // in quarter notes. Each message is taken as it is.
+    everyBlock,
+    // jalv and other JACK-transport hosts: a message only when the frame jumps or the speed or
+    // tempo changes; bar and beat from a timebase master, rounded down to 1/1920 beat and, in the
+    // cycle after an xrun, those of the frame before the skip; the tempo in the meter's beats.
+    transport,
+    // Any other host: messages as it sees fit, each key meaning what LV2's time vocabulary says,
+    // exact; between them the position runs on as for a JACK-transport host.
+    vocabulary,
+    // Qtractor: a message on each new beat; time:beat is the beat in the bar counted from 1,
+    // time:barBeat the bar's first beat counted from the timeline's start, neither with the
+    // fraction of the beat: only the frame says where in the beat the block starts.
+    qtractor
+};
+
+// Looks the running host up in the table of measured hosts.
 PositionOf positionHandedOutByHost();
+Lv2Dialect lv2DialectOfHost();
 
 // Quarter notes by which the input of a block is ahead of the position the host hands out: the
 // plug-in's reported latency for a host that hands out the output position, else none.
@@ -29,6 +49,7 @@ struct HostContext
     double sampleRate = 44100.0;
     PositionOf kind = PositionOf::input;
     int latencySamples = 0;
+    Lv2Dialect dialect = Lv2Dialect::vocabulary;
 };
 
 // One host position per block, from the host's play head or, in the LV2 build, from the
@@ -47,12 +68,24 @@ public:
     void reset() noexcept;
 
 private:
+    // Quarter notes where a message puts the block's start: at least lo, below hi (equal for an
+    // exact host), or nothing it can be trusted for.
+    struct Told
+    {
+        double lo = 0.0, hi = 0.0;
+        bool onABeat = false; // lo is a whole beat, where a host puts a locate or a tempo change
+    };
+
     void take (const TimePosition& message, const HostContext& host) noexcept;
+    std::optional<Told> told (const TimePosition& message, Lv2Dialect dialect) const noexcept;
+    std::optional<double> place (const std::optional<Told>& told, std::optional<int64_t> blockFrame,
+                                 double quartersPerSampleBefore, double quartersPerSample) const noexcept;
 
     std::optional<TimePosition> message;
     int messageBlock = 0; // the length of the block the message came with
     bool playing = false;
-    std::optional<double> ppq, bpm;
+    std::optional<double> ppq, bpm; // bpm in quarter notes, whatever the host counts in
+    std::optional<int64_t> frame;   // the host's frame at the block's start, as far as it is known
     double beatsPerBar = 4.0, beatUnit = 4.0;
     double sampleRate = 44100.0;
 };

@@ -120,6 +120,7 @@ public:
     // Which block the host's position describes (decided once, from the host) and the reader
     // that fills in what the format's wrapper leaves out.
     greel::PositionOf hostPositionOf = greel::positionHandedOutByHost();
+    greel::Lv2Dialect hostDialect = greel::lv2DialectOfHost();
     greel::HostPosition hostPosition;
 
     std::shared_ptr<const greel::Kit> trackKits[8];
@@ -206,7 +207,7 @@ private:
     void relocate (double ppq, const Transport& transport) noexcept;
     unsigned tracksStartedSince (double ppq, const Transport& transport, bool soloActive) const noexcept;
     void clearPending() noexcept;
-    void retimePending (const Transport& transport) noexcept;
+    void retimePending (const Transport& transport, bool shifted) noexcept;
     void scheduleSteps (Transport transport, int numSamples, bool soloActive) noexcept;
     void queueStep (int track, int64_t step, int stepInBar, int bar, double stepOffset, const Transport& transport,
                     float greels) noexcept;

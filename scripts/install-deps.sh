@@ -14,7 +14,7 @@ packages=(
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 zip
     sox time
     libebur128-dev
-    jalv
+    jalv qtractor libasound2-dev
     "$@"
 )
 

@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     m.prepareToPlay (48000.0, 2048);
     fuzz::Lv2Input input (data, size);
     m.hostPositionOf = input.outputHost() ? greel::PositionOf::output : greel::PositionOf::input;
+    m.hostDialect = input.dialect();
 
     fuzz::Lv2Block block {};
     for (int samples = 0; samples < mostSamples && input.next (r.sequence, block); samples += block.samples)

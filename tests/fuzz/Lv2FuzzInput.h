@@ -1,12 +1,14 @@
 #pragma once
 
 // The LV2 entry's fuzz input: bytes that code a host's blocks of atom input, so that any bytes are
-// a run of blocks. The first byte picks the host (bit 0: it hands out the output position) and
-// the form (bit 1: the rest is one block's raw sequence body, sizes and all, for the reader alone).
+// a run of blocks. The first byte picks the host (bit 0: it hands out the output position; bits 2
+// and 3: how it fills the time keys) and the form (bit 1: the rest is one block's raw sequence
+// body, sizes and all, for the reader alone).
 // Otherwise each block is a byte of messages (0 to 3) and one of length (in 8 samples, less one),
 // then per message an offset byte (x 8 samples) and a field count (0 to 15), then per field
 // a key byte (one of the eight time keys, or a key that is none), a type byte (Int, Long, Float,
 // Double or String) and eight value bytes.
+#include "processor/HostPosition.h"
 #include "processor/Lv2TimeReader.h"
 #include "tests/support/TimePositionForge.h"
 
@@ -32,6 +34,12 @@ public:
 
     bool outputHost() { return (header() & 1) != 0; }
     bool raw() { return (header() & 2) != 0; }
+    greel::Lv2Dialect dialect()
+    {
+        constexpr greel::Lv2Dialect dialects[] = { greel::Lv2Dialect::everyBlock, greel::Lv2Dialect::transport,
+                                                   greel::Lv2Dialect::qtractor, greel::Lv2Dialect::vocabulary };
+        return dialects[(header() >> 2) & 3];
+    }
 
     // The next block forged into `sequence`, or false when the bytes are used up.
     bool next (lv2test::Sequence& sequence, Lv2Block& block)

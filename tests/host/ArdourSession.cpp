@@ -132,15 +132,7 @@ ArdourRun runArdour (const Scene& scene)
         std::system (("cp -r " + juce::String (GREEL_LV2_BUNDLE).quoted() + " " + lv2.getChildFile ("QV Greel.lv2").getFullPathName().quoted()).toRawUTF8());
         const auto presets = lv2.getChildFile ("greel-test.lv2");
         presets.createDirectory();
-        presets.getChildFile ("manifest.ttl").replaceWithText (
-            "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-            "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-            "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-            "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-            "<urn:greel:test> a pset:Preset ;\n"
-            "\tlv2:appliesTo <https://pellmore.audio/plugins/qv-greel> ;\n"
-            "\trdfs:label \"Greel test\" ;\n"
-            "\tstate:state [ <https://pellmore.audio/plugins/qv-greel:StateString> \"" + kickOnlyState (false, true).toBase64Encoding() + "\" ] .\n");
+        presets.getChildFile ("manifest.ttl").replaceWithText (lv2PresetTurtle ("<urn:greel:test>", "Greel test", kickOnlyState (false, true)));
     }
 
     // Ardour runs in the private folder: it looks at its working folder too. The step's exit

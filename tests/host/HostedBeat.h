@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Onsets.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -54,18 +56,4 @@ inline std::vector<float> playHostedKick (double startPpq, int& latency)
     }
     plugin->releaseResources();
     return out;
-}
-
-// Samples where sound starts after at least 1000 silent samples.
-inline std::vector<long> onsetsOf (const std::vector<float>& out)
-{
-    std::vector<long> onsets;
-    int silent = 1000;
-    for (size_t i = 0; i < out.size(); ++i)
-    {
-        if (out[i] != 0.0f && silent >= 1000)
-            onsets.push_back ((long) i);
-        silent = out[i] != 0.0f ? 0 : silent + 1;
-    }
-    return onsets;
 }

@@ -36,3 +36,17 @@ inline juce::MemoryBlock kickOnlyState (bool withChanges = false, bool rimOnTheR
     machine.getStateInformation (bytes);
     return bytes;
 }
+
+// The machine's state bytes as an LV2 preset in Turtle: `subject` is the preset's URI (<> for a
+// state file of its own, as jalv's -l reads), with a label when one is given.
+inline juce::String lv2PresetTurtle (const juce::String& subject, const juce::String& label, const juce::MemoryBlock& state)
+{
+    return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+           + subject + " a pset:Preset ;\n"
+           "\tlv2:appliesTo <https://pellmore.audio/plugins/qv-greel> ;\n"
+           + (label.isEmpty() ? juce::String() : "\trdfs:label \"" + label + "\" ;\n")
+           + "\tstate:state [ <https://pellmore.audio/plugins/qv-greel:StateString> \"" + state.toBase64Encoding() + "\" ] .\n";
+}

@@ -36,3 +36,24 @@ target_link_libraries(jalv_host_tests PRIVATE greel_juce_test_main greel_shared 
 target_compile_definitions(jalv_host_tests PRIVATE GREEL_LV2_BUNDLE="$<TARGET_FILE_DIR:QVGreel_LV2>")
 add_dependencies(jalv_host_tests QVGreel_LV2 QVGreel_Beats)
 gtest_discover_tests(jalv_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+
+# The tests' own helpers for the Linux hosts: a logging LV2 that records what a host sends a
+# plug-in (how tests/host/recordings were made), a JACK client that is the transport's timebase
+# master and records what it hears, and a stand-in for the ALSA sequencer that lets Qtractor's
+# engine start on a machine without one.
+add_subdirectory(recorder)
+add_subdirectory(jack)
+add_subdirectory(qtractor)
+
+# jalv (package jalv) and Qtractor (package qtractor, under xvfb-run) on a private JACK server
+# (jackd2's dummy driver) whose transport jack-timeline plays and records.
+add_executable(jack_transport_host_tests JackTransportSession.cpp JalvTransportTests.cpp QtractorTransportTests.cpp)
+target_link_libraries(jack_transport_host_tests PRIVATE greel_juce_test_main greel_shared GTest::gtest)
+target_compile_definitions(jack_transport_host_tests PRIVATE
+    GREEL_LV2_BUNDLE="$<TARGET_FILE_DIR:QVGreel_LV2>"
+    GREEL_TRANSPORT_SESSION="${CMAKE_CURRENT_SOURCE_DIR}/transport-session.sh"
+    GREEL_JACK_TIMELINE="$<TARGET_FILE:jack-timeline>"
+    GREEL_SEQUENCER_STANDIN="$<TARGET_FILE:greel_alsa_seq_standin>"
+    GREEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(jack_transport_host_tests QVGreel_LV2 jack-timeline greel_alsa_seq_standin)
+gtest_discover_tests(jack_transport_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

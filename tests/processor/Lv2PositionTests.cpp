@@ -1,8 +1,6 @@
 // The LV2 build's position: each block's time:Position, read from the atom input as the LV2 entry
 // reads it and handed to the machine before the block.
-#include "Rig.h"
-#include "processor/Lv2TimeReader.h"
-#include "tests/support/TimePositionForge.h"
+#include "Lv2Rig.h"
 
 #include <gtest/gtest.h>
 
@@ -14,61 +12,9 @@ namespace
 {
 using lv2test::Field;
 using lv2test::Type;
-
-constexpr double hostRate = 48000.0;
-constexpr int blockSize = 480;
-
-// A machine built as the LV2 wrapper builds it, playing a rim shot on every quarter note and fed
-// each block's atom input as the LV2 entry feeds it.
-struct Lv2Rig : Rig
-{
-    lv2test::Urids urids;
-    greel::Lv2TimeReader reader { urids.map };
-    lv2test::Sequence atoms { urids };
-
-    static double lv2Type()
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
-        return hostRate;
-    }
-
-    explicit Lv2Rig (greel::PositionOf kind = greel::PositionOf::input) : Rig (lv2Type(), blockSize)
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        machine.hostPositionOf = kind;
-        useShortRim (*this);
-        for (int s : { 0, 4, 8, 12 })
-            machine.pattern.setCell (6, s, 127);
-    }
-
-    // One block with the given messages (each a time:Position at its frame offset).
-    void blockOf (const std::vector<std::pair<int, std::vector<Field>>>& messages, int samples = blockSize)
-    {
-        atoms.clear();
-        for (const auto& [offset, fields] : messages)
-            atoms.position (offset, fields);
-        machine.hostPosition.receive (reader.read (atoms.atoms()), samples);
-        process ({}, samples);
-    }
-
-    // One block with one message at its start; no fields, no message.
-    void block (const std::vector<Field>& message, int samples = blockSize)
-    {
-        if (message.empty())
-            blockOf ({}, samples);
-        else
-            blockOf ({ { 0, message } }, samples);
-    }
-
-    // Output samples where a hit starts, as the host receives them (the latency included).
-    std::vector<long> heard() const
-    {
-        auto found = onsets();
-        for (auto& o : found)
-            o += machine.getLatencySamples();
-        return found;
-    }
-};
+using lv2rig::blockSize;
+using lv2rig::hostRate;
+using lv2rig::Lv2Rig;
 
 // A host's timeline: it rolls at a tempo that may change at any sample and sends Ardour's
 // time:Position at the start of every block. Its quarter notes are its tempo integrated sample by

@@ -35,7 +35,7 @@ add_executable(jalv_host_tests JalvSession.cpp JalvHostTests.cpp)
 target_link_libraries(jalv_host_tests PRIVATE greel_juce_test_main greel_shared GTest::gtest PkgConfig::GREEL_JACK)
 target_compile_definitions(jalv_host_tests PRIVATE GREEL_LV2_BUNDLE="$<TARGET_FILE_DIR:QVGreel_LV2>")
 add_dependencies(jalv_host_tests QVGreel_LV2 QVGreel_Beats)
-gtest_discover_tests(jalv_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+gtest_discover_tests(jalv_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 RESOURCE_LOCK jack_servers)
 
 # The tests' own helpers for the Linux hosts: a logging LV2 that records what a host sends a
 # plug-in (how tests/host/recordings were made), a JACK client that is the transport's timebase
@@ -46,6 +46,7 @@ add_subdirectory(jack)
 add_subdirectory(qtractor)
 
 # jalv (package jalv) and Qtractor (package qtractor, under xvfb-run) on a private JACK server
+# (the JACK tests here take turns: a machine holds at most eight JACK servers at once)
 # (jackd2's dummy driver) whose transport jack-timeline plays and records.
 add_executable(jack_transport_host_tests JackTransportSession.cpp JalvTransportTests.cpp QtractorTransportTests.cpp)
 target_link_libraries(jack_transport_host_tests PRIVATE greel_juce_test_main greel_shared GTest::gtest)
@@ -56,4 +57,4 @@ target_compile_definitions(jack_transport_host_tests PRIVATE
     GREEL_SEQUENCER_STANDIN="$<TARGET_FILE:greel_alsa_seq_standin>"
     GREEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(jack_transport_host_tests QVGreel_LV2 jack-timeline greel_alsa_seq_standin)
-gtest_discover_tests(jack_transport_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+gtest_discover_tests(jack_transport_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RESOURCE_LOCK jack_servers)

@@ -1,4 +1,5 @@
 #include "processor/Lv2PatchBridge.h"
+#include "processor/Lv2AtomBytes.h"
 
 #include <lv2/patch/patch.h>
 
@@ -14,16 +15,6 @@ namespace
 // Room for a sequence of a busy block without its patch messages; events beyond it are dropped.
 constexpr size_t copyBytes = 1 << 16;
 
-template <typename T>
-T load (const uint8_t* at) noexcept
-{
-    T value;
-    std::memcpy (&value, at, sizeof (T));
-    return value;
-}
-
-uint64_t padded (uint64_t size) noexcept { return (size + 7u) & ~uint64_t { 7 }; }
-
 // Calls visit (event, body, offset) for each whole event of a sequence's body of the given size;
 // a size that runs past the body ends the walk, and then the sequence is not whole.
 template <typename Visit>
@@ -32,11 +23,11 @@ bool forEachEvent (const uint8_t* body, uint64_t size, Visit&& visit) noexcept
     uint64_t at = sizeof (LV2_Atom_Sequence_Body);
     while (at + sizeof (LV2_Atom_Event) <= size)
     {
-        const auto event = load<LV2_Atom_Event> (body + at);
+        const auto event = loadAtomBytes<LV2_Atom_Event> (body + at);
         if (event.body.size > size - at - sizeof (LV2_Atom_Event))
             return false;
         visit (event, body + at + sizeof (LV2_Atom_Event), at);
-        at += sizeof (LV2_Atom_Event) + padded (event.body.size);
+        at += sizeof (LV2_Atom_Event) + atomPadded (event.body.size);
     }
     return at >= size;
 }
@@ -110,13 +101,13 @@ int Lv2PatchBridge::indexOf (LV2_URID urid) const noexcept
 bool Lv2PatchBridge::numeric (const LV2_Atom& atom, const uint8_t* body, double& out) const noexcept
 {
     if ((atom.type == intType || atom.type == boolType) && atom.size == sizeof (int32_t))
-        out = load<int32_t> (body);
+        out = loadAtomBytes<int32_t> (body);
     else if (atom.type == longType && atom.size == sizeof (int64_t))
-        out = (double) load<int64_t> (body);
+        out = (double) loadAtomBytes<int64_t> (body);
     else if (atom.type == floatType && atom.size == sizeof (float))
-        out = load<float> (body);
+        out = loadAtomBytes<float> (body);
     else if (atom.type == doubleType && atom.size == sizeof (double))
-        out = load<double> (body);
+        out = loadAtomBytes<double> (body);
     else
         return false;
     return std::isfinite (out);
@@ -134,7 +125,7 @@ bool Lv2PatchBridge::read (const uint8_t* object, uint32_t size, Fields& out) co
 {
     for (uint64_t at = sizeof (LV2_Atom_Object_Body); at + sizeof (LV2_Atom_Property_Body) <= size;)
     {
-        const auto property = load<LV2_Atom_Property_Body> (object + at);
+        const auto property = loadAtomBytes<LV2_Atom_Property_Body> (object + at);
         if (property.value.size > size - at - sizeof (LV2_Atom_Property_Body))
             return false;
         const int slot = property.key == subjectKey ? 0 : property.key == propertyKey ? 1 : property.key == valueKey ? 2 : -1;
@@ -143,7 +134,7 @@ bool Lv2PatchBridge::read (const uint8_t* object, uint32_t size, Fields& out) co
             out.atoms[slot] = property.value;
             out.bodies[slot] = object + at + sizeof (LV2_Atom_Property_Body);
         }
-        at += sizeof (LV2_Atom_Property_Body) + padded (property.value.size);
+        at += sizeof (LV2_Atom_Property_Body) + atomPadded (property.value.size);
     }
     return true;
 }
@@ -151,7 +142,7 @@ bool Lv2PatchBridge::read (const uint8_t* object, uint32_t size, Fields& out) co
 int Lv2PatchBridge::propertyIndex (const Fields& f) const noexcept
 {
     const auto& atom = f.atoms[1];
-    return f.bodies[1] != nullptr && atom.type == uridType && atom.size == sizeof (LV2_URID) ? indexOf (load<LV2_URID> (f.bodies[1])) : -1;
+    return f.bodies[1] != nullptr && atom.type == uridType && atom.size == sizeof (LV2_URID) ? indexOf (loadAtomBytes<LV2_URID> (f.bodies[1])) : -1;
 }
 
 // A patch:Set or patch:Get addressed to the plug-in (no subject, or the plug-in's URI). A set
@@ -164,7 +155,7 @@ void Lv2PatchBridge::handle (const uint8_t* object, uint32_t size, bool isSet) n
         return;
     const auto& subject = f.atoms[0];
     if (f.bodies[0] != nullptr
-        && (subject.type != uridType || subject.size != sizeof (LV2_URID) || load<LV2_URID> (f.bodies[0]) != pluginUrid))
+        && (subject.type != uridType || subject.size != sizeof (LV2_URID) || loadAtomBytes<LV2_URID> (f.bodies[0]) != pluginUrid))
         return;
     const int index = propertyIndex (f);
 
@@ -197,7 +188,7 @@ const LV2_Atom_Sequence* Lv2PatchBridge::take (const LV2_Atom_Sequence* input) n
     auto isPatch = [&] (const LV2_Atom_Event& e, const uint8_t* object) {
         if ((e.body.type != objectType && e.body.type != blankType) || e.body.size < sizeof (LV2_Atom_Object_Body))
             return false;
-        const auto otype = load<LV2_Atom_Object_Body> (object).otype;
+        const auto otype = loadAtomBytes<LV2_Atom_Object_Body> (object).otype;
         return otype == setType || otype == getType;
     };
 
@@ -206,7 +197,7 @@ const LV2_Atom_Sequence* Lv2PatchBridge::take (const LV2_Atom_Sequence* input) n
         if (! isPatch (e, object))
             return;
         any = true;
-        handle (object, e.body.size, load<LV2_Atom_Object_Body> (object).otype == setType);
+        handle (object, e.body.size, loadAtomBytes<LV2_Atom_Object_Body> (object).otype == setType);
     });
     if (! any && whole)
         return input;
@@ -214,10 +205,10 @@ const LV2_Atom_Sequence* Lv2PatchBridge::take (const LV2_Atom_Sequence* input) n
     // JUCE gets the rest of the block (its own handling of a set would lock on the audio thread),
     // and of a sequence whose sizes lie only the whole events: it would believe the sizes.
     auto* out = copy.data();
-    auto header = load<LV2_Atom_Sequence> (reinterpret_cast<const uint8_t*> (input));
+    auto header = loadAtomBytes<LV2_Atom_Sequence> (reinterpret_cast<const uint8_t*> (input));
     uint64_t used = sizeof (LV2_Atom_Sequence_Body);
     forEachEvent (body, input->atom.size, [&] (const LV2_Atom_Event& e, const uint8_t* object, uint64_t at) {
-        const uint64_t length = sizeof (LV2_Atom_Event) + padded (e.body.size);
+        const uint64_t length = sizeof (LV2_Atom_Event) + atomPadded (e.body.size);
         if (isPatch (e, object) || sizeof (LV2_Atom) + used + length > copy.size())
             return;
         std::memcpy (out + sizeof (LV2_Atom) + used, body + at, std::min (length, input->atom.size - at));
@@ -240,12 +231,12 @@ void Lv2PatchBridge::answer (LV2_Atom_Sequence* output, uint32_t capacity) noexc
         // What JUCE told in this block is told.
         Fields f;
         if (e.body.type == objectType && e.body.size >= sizeof (LV2_Atom_Object_Body)
-            && load<LV2_Atom_Object_Body> (object).otype == setType && read (object, e.body.size, f))
+            && loadAtomBytes<LV2_Atom_Object_Body> (object).otype == setType && read (object, e.body.size, f))
             if (const int index = propertyIndex (f); index >= 0)
                 owed[(size_t) index] = 0;
     });
 
-    uint64_t end = padded (output->atom.size);
+    uint64_t end = atomPadded (output->atom.size);
     for (size_t i = 0; i < owed.size(); ++i)
     {
         if (owed[i] == 0)

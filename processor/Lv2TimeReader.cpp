@@ -1,4 +1,5 @@
 #include "processor/Lv2TimeReader.h"
+#include "processor/Lv2AtomBytes.h"
 
 #include <lv2/time/time.h>
 
@@ -10,16 +11,6 @@ namespace greel
 {
 namespace
 {
-template <typename T>
-T load (const uint8_t* at) noexcept
-{
-    T value;
-    std::memcpy (&value, at, sizeof (T));
-    return value;
-}
-
-uint64_t padded (uint64_t size) noexcept { return (size + 7u) & ~uint64_t { 7 }; }
-
 // A whole number that a double holds exactly, or nothing.
 std::optional<int64_t> whole (std::optional<double> x) noexcept
 {
@@ -62,21 +53,21 @@ std::optional<TimePosition> Lv2TimeReader::read (const LV2_Atom_Sequence* sequen
     std::optional<TimePosition> last;
     for (uint64_t at = sizeof (LV2_Atom_Sequence_Body); at + sizeof (LV2_Atom_Event) <= size;)
     {
-        const auto event = load<LV2_Atom_Event> (body + at);
+        const auto event = loadAtomBytes<LV2_Atom_Event> (body + at);
         const uint64_t eventSize = event.body.size;
         const uint64_t room = size - at - sizeof (LV2_Atom_Event);
         if (eventSize > room)
             break;
         const auto* object = body + at + sizeof (LV2_Atom_Event);
         if ((event.body.type == objectType || event.body.type == blankType) && eventSize >= sizeof (LV2_Atom_Object_Body)
-            && load<LV2_Atom_Object_Body> (object).otype == positionType)
+            && loadAtomBytes<LV2_Atom_Object_Body> (object).otype == positionType)
         {
             TimePosition position;
             position.offset = inFrames && event.time.frames > 0 && event.time.frames < (1 << 30) ? (int) event.time.frames : 0;
             readPosition (object, eventSize, position);
             last = position;
         }
-        at += sizeof (LV2_Atom_Event) + padded (eventSize);
+        at += sizeof (LV2_Atom_Event) + atomPadded (eventSize);
     }
     return last;
 }
@@ -85,7 +76,7 @@ void Lv2TimeReader::readPosition (const uint8_t* object, uint64_t size, TimePosi
 {
     for (uint64_t at = sizeof (LV2_Atom_Object_Body); at + sizeof (LV2_Atom_Property_Body) <= size;)
     {
-        const auto property = load<LV2_Atom_Property_Body> (object + at);
+        const auto property = loadAtomBytes<LV2_Atom_Property_Body> (object + at);
         const uint64_t valueSize = property.value.size;
         if (valueSize > size - at - sizeof (LV2_Atom_Property_Body))
             break;
@@ -107,7 +98,7 @@ void Lv2TimeReader::readPosition (const uint8_t* object, uint64_t size, TimePosi
             out.beatsPerBar = value;
         else if (key == bpmKey)
             out.bpm = value;
-        at += sizeof (LV2_Atom_Property_Body) + padded (valueSize);
+        at += sizeof (LV2_Atom_Property_Body) + atomPadded (valueSize);
     }
 }
 
@@ -115,16 +106,16 @@ void Lv2TimeReader::readPosition (const uint8_t* object, uint64_t size, TimePosi
 // one, an Int from another); anything else is no number.
 std::optional<double> Lv2TimeReader::number (const uint8_t* atom, uint64_t bodySize) const noexcept
 {
-    const auto header = load<LV2_Atom> (atom);
+    const auto header = loadAtomBytes<LV2_Atom> (atom);
     const auto* body = atom + sizeof (LV2_Atom);
     if (header.type == intType && bodySize >= 4)
-        return (double) load<int32_t> (body);
+        return (double) loadAtomBytes<int32_t> (body);
     if (header.type == longType && bodySize >= 8)
-        return (double) load<int64_t> (body);
+        return (double) loadAtomBytes<int64_t> (body);
     if (header.type == floatType && bodySize >= 4)
-        return (double) load<float> (body);
+        return (double) loadAtomBytes<float> (body);
     if (header.type == doubleType && bodySize >= 8)
-        return load<double> (body);
+        return loadAtomBytes<double> (body);
     return {};
 }
 } // namespace greel
